@@ -1,0 +1,244 @@
+// The two request functions over the libcurl transport: how each face completes the headers,
+// picks its agent name and reads cookies, locations and charsets out of the response.
+#include "core/http/http.h"
+
+#include <algorithm>
+
+#include "core/http/transport.h"
+#include "core/http/transport_settings.h"
+#include "core/text/charset.h"
+#include "core/text/text.h"
+#include "core/jobs/job.h"
+
+namespace tessaly {
+
+const char* const kHttpRequestAgent =
+    "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1; Q4ZT9; .NET CLR 2.0.50727; .NET CLR 3.0.04506.648; "
+    ".NET CLR 3.5.21022)";
+const char* const kHttpBytesAgent = "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
+
+namespace {
+
+enum class Face { Text, Bytes };
+
+constexpr std::string_view kFormType = "Content-Type: application/x-www-form-urlencoded";
+
+bool is_host_char(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_';
+}
+
+// Bytes libcurl refuses in a URL (controls and spaces) are sent percent-encoded; everything else
+// goes out exactly as given.
+std::string wire_safe(std::string_view text) {
+  static const char* const kHex = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if (c <= 0x20 || c == 0x7F) {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 15]);
+    } else {
+      out.push_back(static_cast<char>(c));
+    }
+  }
+  return out;
+}
+
+// The URL the transport requests for http_request*: host, port and path as url_host, url_port
+// and url_path read them, TLS when the url's first five characters are "https". Empty when the
+// host cannot be connected to (empty, or holding characters no host name has).
+std::string connect_url(const std::string& url) {
+  std::string host = url_host(url);
+  if (host.empty() || !std::all_of(host.begin(), host.end(),
+                                   [](char c) { return is_host_char(static_cast<unsigned char>(c)); }))
+    return {};
+  int port = url_port(url);
+  if (port <= 0 || port > 65535) return {};
+  bool secure = to_lower(left(url, 5)) == "https";
+  return std::string(secure ? "https://" : "http://") + host + ":" + std::to_string(port) +
+         wire_safe(url_path(url));
+}
+
+// winhttp_request takes absolute http and https URLs as they are.
+std::string absolute_url(const std::string& url) {
+  std::string lower = to_lower(left(url, 8));
+  if (lower.rfind("http://", 0) != 0 && lower.rfind("https://", 0) != 0) return {};
+  return wire_safe(url);
+}
+
+// The trimmed text between the first `marker` and the first ";" after it; "" when either is missing.
+std::string between_marker_and_semicolon(const std::string& line, std::string_view marker) {
+  int p = find_text(line, marker);
+  if (p == kNotFound) return {};
+  size_t from = static_cast<size_t>(p - 1) + marker.size();
+  size_t semi = line.find(';', from);
+  if (semi == std::string::npos) return {};
+  return trim_both(std::string_view(line).substr(from, semi - from));
+}
+
+// The cookie a "Set-Cookie" header line sets: the name=value before the first ";", or the whole
+// value when the line has no attributes.
+std::string cookie_of_line(const std::string& line) {
+  if (line.find(';') == std::string::npos)
+    return trim_both(replace_text(line, "Set-Cookie:", "", 1, kAll, true));
+  return between_marker_and_semicolon(line, "Set-Cookie:");
+}
+
+// Walks the header lines: the cookies of every line holding "Set-Cookie" (exact spelling),
+// joined by "; ", and the value of the last line holding "Location:".
+void read_head(const std::string& head, std::string& cookies, std::string* location) {
+  TextList pieces;
+  for (const auto& line : split_text(head, "\r\n")) {
+    if (location && find_text(line, "Location:") != kNotFound) *location = header_value(line);
+    if (find_text(line, "Set-Cookie") == kNotFound) continue;
+    std::string cookie = cookie_of_line(line);
+    if (!cookie.empty()) pieces.push_back(std::move(cookie));
+  }
+  cookies = join_text(pieces, "; ");
+}
+
+// Unwinds the calling job after a stopped request; returns when the thread runs no job.
+std::string stopped_result() {
+  checkpoint();
+  return {};
+}
+
+std::string http_core(const std::string& url, const HttpOptions& o, Face face) {
+  checkpoint();
+  std::string target = connect_url(url);
+  if (target.empty()) return {};
+
+  std::string headers = o.headers ? *o.headers : std::string();
+  std::string agent = face == Face::Text ? kHttpRequestAgent : kHttpBytesAgent;
+  if (int p = find_text(headers, "User-Agent:", 1, true); p != kNotFound) {
+    std::string_view rest = std::string_view(headers).substr(static_cast<size_t>(p - 1) + 11);
+    agent = trim_both(rest.substr(0, rest.find_first_of("\r\n")));
+  }
+
+  if (face == Face::Text && find_text(headers, "Referer:") == kNotFound)
+    headers += (headers.empty() ? "" : "\r\n") + std::string("Referer: ") + url;
+  if (find_text(headers, "Accept:") == kNotFound)
+    headers += face == Face::Bytes && headers.empty() ? "Accept: */*" : "\r\nAccept: */*";
+  if (find_text(headers, "Accept-Language:") == kNotFound) headers += "\r\nAccept-Language: zh-cn";
+  if (find_text(headers, "Content-Type:") == kNotFound) headers += "\r\n" + std::string(kFormType);
+  if (o.cookie_jar && !o.cookie_jar->empty()) headers += "\r\nCookie: " + *o.cookie_jar;
+
+  TransportSettings settings = transport_settings();
+  transport::Transfer t;
+  t.url = target;
+  t.post = o.method == 1;
+  if (t.post) t.body = o.post_bytes.empty() ? o.post_text : o.post_bytes;
+  t.headers = transport::header_lines(headers);
+  t.user_agent = agent;
+  t.follow_redirects = !o.no_redirect;
+  t.cookie_store = o.cookie_jar == nullptr;
+  t.connect_timeout_ms = settings.http_connect_timeout_ms;
+  t.stall_timeout_ms = settings.http_stall_timeout_ms;
+
+  transport::Result r = transport::perform(t);
+  if (r.outcome == transport::Outcome::Stopped) return stopped_result();
+  if (r.outcome == transport::Outcome::NotOpened) return {};
+
+  std::string head = r.headers;
+  if (face == Face::Bytes) head = replace_text(head, "Set-Cookie", "Set-Cookie", 1, kAll, false);
+  std::string cookies, location;
+  read_head(head, cookies, face == Face::Text ? &location : nullptr);
+  if (o.headers) *o.headers = headers;
+  if (o.returned_cookies) *o.returned_cookies = cookies;
+  if (o.cookie_jar) merge_cookies(*o.cookie_jar, cookies);
+  if (face == Face::Bytes) {
+    if (o.raw_headers) *o.raw_headers = head;
+    return std::move(r.body);
+  }
+  if (o.returned_location) *o.returned_location = location.empty() ? head : location;
+
+  int declared = find_bytes(r.body, "utf-8");
+  bool from_utf8 =
+      (declared != kNotFound && declared < 500) || find_text(head, "utf-8", 1, true) != kNotFound;
+  return to_text_bytes(from_utf8 ? convert_charset(r.body, "UTF-8", "GBK") : r.body);
+}
+
+struct NamedHeader {
+  std::string name, value;
+};
+
+// Sets a header the way the request object does: a name already set (any case) gets the new
+// value in its place.
+void set_request_header(std::vector<NamedHeader>& list, std::string name, std::string value) {
+  if (name.empty()) return;
+  for (auto& h : list) {
+    if (to_lower(h.name) == to_lower(name)) {
+      h.value = std::move(value);
+      return;
+    }
+  }
+  list.push_back(NamedHeader{std::move(name), std::move(value)});
+}
+
+}  // namespace
+
+std::string http_request(const std::string& url, const HttpOptions& options) {
+  return http_core(url, options, Face::Text);
+}
+
+std::string http_request_bytes(const std::string& url, const HttpOptions& options) {
+  return http_core(url, options, Face::Bytes);
+}
+
+std::string winhttp_request(const std::string& url, const HttpOptions& o) {
+  checkpoint();
+  std::string headers = o.headers ? *o.headers : std::string();
+  if (headers.empty())
+    headers = "Accept: */*";
+  else if (find_text(headers, "Accept:") == kNotFound)
+    headers += "\r\nAccept: */*";
+  if (find_text(headers, "Accept-Language:") == kNotFound) headers += "\r\nAccept-Language: zh-cn";
+  if (find_text(headers, "User-Agent:") == kNotFound)
+    headers += "\r\nUser-Agent: " + std::string(kHttpBytesAgent);
+  if (find_text(headers, "Content-Type:") == kNotFound) headers += "\r\n" + std::string(kFormType);
+
+  std::vector<NamedHeader> list;
+  if (o.cookie_jar && !o.cookie_jar->empty()) set_request_header(list, "Cookie", *o.cookie_jar);
+  for (const auto& line : split_text(headers, "\r\n"))
+    if (!line.empty()) set_request_header(list, header_name(line), header_value(line));
+
+  transport::Result r;
+  std::string target = absolute_url(url);
+  if (!target.empty()) {
+    TransportSettings settings = transport_settings();
+    transport::Transfer t;
+    t.url = target;
+    t.post = o.method == 1;
+    t.body = o.post_bytes.empty() ? o.post_text : o.post_bytes;
+    t.get_body = true;
+    for (const auto& h : list) {
+      auto lines = transport::header_lines(h.name + ": " + h.value);
+      t.headers.insert(t.headers.end(), lines.begin(), lines.end());
+    }
+    t.follow_redirects = !o.no_redirect;
+    t.cookie_store = false;
+    // Resolve and connect have a time-out each; libcurl measures them as one.
+    t.connect_timeout_ms = 2 * settings.winhttp_timeout_ms;
+    t.stall_timeout_ms = settings.winhttp_timeout_ms;
+    r = transport::perform(t);
+    if (r.outcome == transport::Outcome::Stopped) return stopped_result();
+  }
+  if (r.outcome != transport::Outcome::Done) r = transport::Result{};  // a failed request reports nothing
+
+  // The response's header lines without its status line, every Set-Cookie spelled one way.
+  std::string head = r.headers;
+  if (size_t eol = head.find("\r\n"); eol != std::string::npos && head.rfind("HTTP/", 0) == 0)
+    head.erase(0, eol + 2);
+  head = replace_text(head, "Set-Cookie", "Set-Cookie", 1, kAll, false);
+  std::string cookies;
+  read_head(head, cookies, nullptr);
+  if (o.headers) *o.headers = headers;
+  if (o.raw_headers) *o.raw_headers = head;
+  if (o.returned_cookies) *o.returned_cookies = cookies;
+  if (o.cookie_jar) merge_cookies(*o.cookie_jar, cookies);
+  return std::move(r.body);
+}
+
+}  // namespace tessaly
