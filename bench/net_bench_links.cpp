@@ -1,0 +1,170 @@
+// The pooled request tools as a user meets them, against a fast page of the loopback fake server,
+// each beside a peer measured in the same run against the same page:
+//   - the external link tool's requests per second at 10 and 50 threads, beside wrk -t2 -c10 and
+//     -c50 (the fake closes every connection after its reply, so both pay one connection per
+//     request);
+//   - the banned-word filter over 10,000 keywords on 10 threads, beside xargs -P10 curl over the
+//     same URLs (100 URLs per curl process);
+// with the window thread's longest unresponsive stretch during each run of ours (a 1 ms timer
+// on the window thread records the largest gap between its ticks).
+//
+//   apt-get install wrk curl   # the peers; a missing peer is reported and skipped
+//   QT_QPA_PLATFORM=offscreen ./bench/net_bench_links [seconds per rate run, default 5]
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStyleFactory>
+#include <QTest>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/text/charset.h"
+#include "core/text/files.h"
+#include "fakes/baidu_search.h"
+#include "fakes/fake_server.h"
+#include "fakes/link_target.h"
+#include "gui/controls.h"
+#include "gui/gbk_qt.h"
+#include "gui/hooks.h"
+#include "gui/tool_window.h"
+#include "gui/worker_task.h"
+#include "gui_bench_support.h"
+#include "links/external_links.h"
+#include "research/banned_filter.h"
+#include "shell/tools.h"
+#include "support/test_support.h"
+
+using namespace tessaly;
+using namespace tessaly::bench;
+
+namespace {
+
+// Runs a shell command and returns what it printed.
+std::string run(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+// Lets a window just opened show itself (its first paint lays out fonts) before timing starts.
+void settle(QWidget* window) {
+  if (!QTest::qWaitForWindowExposed(window)) qFatal("the window did not show");
+  QTest::qWait(200);
+}
+
+bool have(const char* program) { return !run(std::string("command -v ") + program).empty(); }
+
+double wrk_rate(const std::string& url, int connections, int seconds) {
+  std::string out = run("wrk -t2 -c" + std::to_string(connections) + " -d" + std::to_string(seconds) + "s " +
+                        url + " 2>&1");
+  size_t at = out.find("Requests/sec:");
+  return at == std::string::npos ? 0 : std::atof(out.c_str() + at + 13);
+}
+
+void link_tool(fakes::FakeServer& server, int threads, int seconds) {
+  ToolWindow* w = open_tool_window(24);
+  find<QLineEdit>(w, "编辑框线程x")->setText(QString::number(threads));
+  auto* start = find<QAbstractButton>(w, "按钮开始发布");
+  auto* task = w->findChild<WorkerTask*>();
+  settle(w);
+  GapProbe probe;
+  probe.start();
+  QTest::mouseClick(start, Qt::LeftButton);
+  QTest::qWait(500);  // the workers get going
+  const size_t first = server.request_count();
+  QElapsedTimer clock;
+  clock.start();
+  QTest::qWait(seconds * 1000);
+  const double rate = static_cast<double>(server.request_count() - first) / (clock.nsecsElapsed() / 1e9);
+  QTest::mouseClick(find<QAbstractButton>(w, "按钮停止发布"), Qt::LeftButton);
+  if (!QTest::qWaitFor([&] { return !task->active(); }, 30000)) qFatal("the link tool did not stop");
+  const double gap = probe.stop_ms();
+  std::printf(
+      "link tool, %2d threads      %8.0f requests/s   longest window-thread stall %5.0f ms (ended at %.0f "
+      "ms)\n",
+      threads, rate, gap, probe.longest_end_ms());
+  w->close();
+  if (!QTest::qWaitFor([] { return open_window(24) == nullptr; })) qFatal("the link tool did not close");
+  if (have("wrk")) {
+    const double peer = wrk_rate(server.base_url() + "/page?u=a.cn", threads, seconds);
+    std::printf("  peer: wrk -t2 -c%-2d         %8.0f requests/s   (ours / peer %.2f)\n", threads, peer,
+                rate / std::max(1.0, peer));
+  } else {
+    std::printf("  peer: wrk is not installed (apt-get install wrk)\n");
+  }
+  std::fflush(stdout);
+}
+
+void banned_filter(const test::TempFolder& folder) {
+  constexpr int kKeywords = 10000;
+  std::string keywords, urls;
+  for (int i = 0; i < kKeywords; ++i) {
+    Text k = gbk("关键词") + std::to_string(i);
+    keywords += k + "\r\n";
+    urls += research::banned_search_url(k) + "\n";
+  }
+  bool done = false;
+  ui_hooks().message_box = [&](const QString&, int, const QString&) {
+    done = true;
+    return 1;
+  };
+  ToolWindow* w = open_tool_window(21);
+  set_box_text(find<QPlainTextEdit>(w, "编辑框1"), keywords);
+  settle(w);
+  GapProbe probe;
+  QElapsedTimer clock;
+  probe.start();
+  clock.start();
+  QTest::mouseClick(find<QAbstractButton>(w, "按钮1"), Qt::LeftButton);
+  if (!QTest::qWaitFor([&] { return done; }, 600000)) qFatal("the banned-word filter did not finish");
+  const double ms = clock.nsecsElapsed() / 1e6;
+  const double gap = probe.stop_ms();
+  std::printf(
+      "banned-word filter, %d keywords, 10 threads   %7.0f ms   longest window-thread stall %5.0f ms\n",
+      kKeywords, ms, gap);
+  w->close();
+  if (have("curl")) {
+    const std::string file = folder.file("urls.txt");
+    write_file(file, urls);
+    QElapsedTimer peer;
+    peer.start();
+    run("xargs -P10 -n100 curl -s < '" + file + "' > /dev/null");
+    std::printf("  peer: xargs -P10 curl (same URLs)               %7.0f ms\n", peer.nsecsElapsed() / 1e6);
+  } else {
+    std::printf("  peer: curl is not installed\n");
+  }
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  register_all_tools();
+  const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  test::TempFolder folder;
+  set_program_folder(folder.path());
+
+  fakes::FakeServer server;
+  fakes::FakeLinkTarget target(server);
+  fakes::FakeBaiduSearch baidu(server);
+  fakes::point_endpoints({{"BAIDU_WEB_SEARCH", &server}});
+  make_dir(folder.path() + "/超级外链工具配置");
+  write_file(links::template_file(), server.base_url() + "/page?u={$url}\r\n");
+  write_file(links::domain_file(), "a.cn\r\nb.cn\r\nc.cn\r\n");
+
+  for (int threads : {10, 50}) link_tool(server, threads, seconds);
+  server.clear_log();
+  banned_filter(folder);
+  return 0;
+}
