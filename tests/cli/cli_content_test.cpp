@@ -13,13 +13,14 @@ using Lines = std::vector<std::string>;
 
 TEST(CliText, GbkAndUtf8InputGiveTheSameLines) {
   const std::string utf8_input = "北京市\n北京\r\n北京市\n\nabc\n";
-  for (const std::string& input : {utf8_input, convert_charset(utf8_input, "UTF-8", "GBK"),
-                                   "\xEF\xBB\xBF" + utf8_input}) {
-    CliResult r = run_cli({"dedupe"}, {.input = input});
+  for (const std::string& input :
+       {utf8_input, convert_charset(utf8_input, "UTF-8", "GBK"), "\xEF\xBB\xBF" + utf8_input}) {
+    CliResult r = run_cli({"dedupe"}, with_input(input));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.lines(), (Lines{"北京市", "北京", "", "abc"}));
   }
-  CliResult utf16 = run_cli({"dedupe"}, {.input = "\xFF\xFE" "a\0b\0"});
+  CliResult utf16 = run_cli({"dedupe"}, with_input("\xFF\xFE"
+                                                   "a\0b\0"));
   EXPECT_EQ(utf16.status, 2);
   EXPECT_NE(utf16.err.find("UTF-16"), std::string::npos);
 }
@@ -43,24 +44,25 @@ TEST(CliText, EachToolOnItsOwnInput) {
       {{"trim", "--format", "csv"}, "a,b\n", {"line", "\"a,b\""}},
   };
   for (const Case& c : cases) {
-    CliResult r = run_cli(c.args, {.input = c.input});
+    CliResult r = run_cli(c.args, with_input(c.input));
     EXPECT_EQ(r.status, 0) << c.args[0] << ": " << r.err;
     EXPECT_EQ(r.lines(), c.out) << c.args[0];
   }
 }
 
 TEST(CliText, ShuffleKeepsEveryLineAndJoinPairsTwoFiles) {
-  CliResult shuffled = run_cli({"shuffle"}, {.input = "a\nb\nc\nd\n"});
+  CliResult shuffled = run_cli({"shuffle"}, with_input("a\nb\nc\nd\n"));
   Lines lines = shuffled.lines();
   std::sort(lines.begin(), lines.end());
   EXPECT_EQ(lines, (Lines{"a", "b", "c", "d"}));
-  EXPECT_EQ(run_cli({"shuffle", "--seed", "7"}, {.input = "a\nb\nc\nd\n"}).out,
-            run_cli({"shuffle", "--seed", "7"}, {.input = "a\nb\nc\nd\n"}).out);
+  EXPECT_EQ(run_cli({"shuffle", "--seed", "7"}, with_input("a\nb\nc\nd\n")).out,
+            run_cli({"shuffle", "--seed", "7"}, with_input("a\nb\nc\nd\n")).out);
 
   TempFolder folder;
   write_file(folder.file("first.txt"), "www.a.com\r\nwww.b.com\r\n");
   write_file(folder.file("second.txt"), g("百度\r\n搜搜\r\n网易\r\n"));  // GBK
-  CliResult joined = run_cli({"join", "--separator", "+", folder.file("first.txt"), folder.file("second.txt")});
+  CliResult joined =
+      run_cli({"join", "--separator", "+", folder.file("first.txt"), folder.file("second.txt")});
   EXPECT_EQ(joined.status, 0) << joined.err;
   EXPECT_EQ(joined.lines(), (Lines{"www.a.com+百度", "www.b.com+搜搜"}));
   EXPECT_EQ(run_cli({"join", folder.file("first.txt")}).status, 2);
@@ -77,7 +79,8 @@ TEST(CliVocabulary, ThePagesListsByDefaultAndFilesWhenGiven) {
 
   TempFolder folder;
   write_file(folder.file("middles.txt"), "x\r\ny\r\n");
-  CliResult cities = run_cli({"vocabulary", "--use", "cities,middles", "--middles", folder.file("middles.txt")});
+  CliResult cities =
+      run_cli({"vocabulary", "--use", "cities,middles", "--middles", folder.file("middles.txt")});
   EXPECT_EQ(cities.lines().size(), 2393u * 2);
   EXPECT_EQ(cities.lines().front(), "北京市x");
   CliResult random = run_cli({"vocabulary", "--random", "5", "--use", "provinces,endings"});
@@ -88,7 +91,7 @@ TEST(CliVocabulary, ThePagesListsByDefaultAndFilesWhenGiven) {
 TEST(CliRewriter, TheThreeStepsInTheProgramFolder) {
   TempFolder program;
   const std::string folder = join_path(program.path(), "伪原创生成配置");
-  CliResult missing = run_cli({"rewrite-process"}, {.program_folder = program.path()});
+  CliResult missing = run_cli({"rewrite-process"}, in_folder(program.path()));
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("伪原创生成配置"), std::string::npos) << missing.err;
 
@@ -99,17 +102,18 @@ TEST(CliRewriter, TheThreeStepsInTheProgramFolder) {
   for (int i = 0; i < 60; ++i) source += g("美丽的花。快乐的人。\r\n");
   write_file(join_path(folder, "原文本.txt"), source);
 
-  CliResult replaced = run_cli({"rewrite-replace"}, {.program_folder = program.path()});
+  CliResult replaced = run_cli({"rewrite-replace"}, in_folder(program.path()));
   EXPECT_EQ(replaced.status, 0) << replaced.err;
-  EXPECT_EQ(replaced.lines(), (Lines{"1---美丽---漂亮---共替换60次", "3---快乐---高兴---共替换60次", "替换完毕"}));
+  EXPECT_EQ(replaced.lines(),
+            (Lines{"1---美丽---漂亮---共替换60次", "3---快乐---高兴---共替换60次", "替换完毕"}));
 
-  CliResult processed = run_cli({"rewrite-process", "--format", "csv"}, {.program_folder = program.path()});
+  CliResult processed = run_cli({"rewrite-process", "--format", "csv"}, in_folder(program.path()));
   EXPECT_EQ(processed.status, 0) << processed.err;
   ASSERT_EQ(processed.lines().size(), 2u);
   EXPECT_EQ(processed.lines()[0], "chunks,elapsed_ms");
-  EXPECT_EQ(utf8(read_file(join_path(folder, "生成文本.txt"))).substr(0, 40), "漂亮的花。\r\n高兴的人。\r\n");
+  EXPECT_TRUE(utf8(read_file(join_path(folder, "生成文本.txt"))).starts_with("漂亮的花。\r\n高兴的人。\r\n"));
 
-  CliResult split = run_cli({"rewrite-split", "--lines", "50"}, {.program_folder = program.path()});
+  CliResult split = run_cli({"rewrite-split", "--lines", "50"}, in_folder(program.path()));
   EXPECT_EQ(split.status, 0) << split.err;
   EXPECT_EQ(split.lines(), (Lines{"已全部完成"}));
   EXPECT_TRUE(file_exists(join_path(folder, "yuanchuangku/3.txt")));  // 120 lines, 50 a file
