@@ -9,6 +9,7 @@
 #include "cli/args.h"
 #include "cli/io.h"
 #include "core/jobs/job.h"
+#include "core/store/store_service.h"
 
 namespace tessaly::cli {
 
@@ -20,6 +21,26 @@ struct Context {
   Problems& problems;
   // Items the command worked on (for the failure report's "N of M").
   long long items = 0;
+  // The results store (--db, --no-record); null for commands without one.
+  store::StoreService* store = nullptr;
+  // The command's own exit status for a run that is done, when it is not 0 (alerts found: 3).
+  int status = 0;
+};
+
+// A network command's run recorded into the results store beside its output: made before the
+// tool starts, its run() goes to the tool's recording sink; when the command's body ends, the
+// run ends as the job did, and a store that could not keep it is named on standard error (the
+// exit status stays the tool's).
+class Recording {
+ public:
+  Recording(Context& c, store::Tool tool) : run_(c.store, tool, &c.job) {}
+  ~Recording();
+  Recording(const Recording&) = delete;
+  Recording& operator=(const Recording&) = delete;
+  store::RunRecording& run() { return run_; }
+
+ private:
+  store::RunRecording run_;
 };
 
 struct Command {
@@ -28,14 +49,17 @@ struct Command {
   const char* summary;  // one line (UTF-8)
   std::vector<Option> options;
   std::function<void(Context&)> run;
-  bool network = false;  // takes --endpoints, --rate and --retries
+  bool network = false;  // takes --endpoints, --rate, --retries, --shard, --db and --no-record
   bool reads_input = true;
+  // What the words after the options name when they are no input files ("DOMAIN").
+  const char* operands = nullptr;
 };
 
 // The commands of each group (one file each).
 void add_research_commands(std::vector<Command>& commands);
 void add_domain_commands(std::vector<Command>& commands);
 void add_content_commands(std::vector<Command>& commands);
+void add_monitor_commands(std::vector<Command>& commands);
 
 // Shared option texts.
 inline const Option kThreadsOption{"threads", "N", "worker threads at once (default 10)"};

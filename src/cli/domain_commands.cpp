@@ -5,6 +5,7 @@
 #include "domains/domain_info.h"
 #include "domains/ip_lookup.h"
 #include "domains/whois_dates.h"
+#include "monitor/recording.h"
 
 namespace tessaly::cli {
 namespace {
@@ -58,7 +59,11 @@ void run_access(Context& c) {
   c.out.set_columns({"id", "site", "reachable", "title", "status"});
   Progress progress("sites", c.items);
   AccessLines sink(c, sites, progress);
-  domains::run_access_test(sites, sink);
+  {
+    Recording recording(c, store::Tool::Access);
+    monitor::AccessRecording recorded(sink, recording.run());
+    domains::run_access_test(sites, recorded);
+  }
   progress.clear();
   note(utf8(domains::access_summary(sink.flagged()) + failures_tail(sink.counts())));
 }
@@ -104,7 +109,9 @@ void run_whois(Context& c) {
                      "created", "created_iso", "expires", "expires_iso", "registered", "status"});
   Progress progress("domains", c.items);
   WhoisLines sink(c, options.domains, progress);
-  domains::run_whois_query(options, sink);
+  Recording recording(c, store::Tool::Whois);
+  monitor::WhoisRecording recorded(sink, recording.run());
+  domains::run_whois_query(options, recorded);
 }
 
 // --- IP lookup ---------------------------------------------------------------------------------
@@ -139,7 +146,9 @@ void run_ip(Context& c) {
   c.out.set_columns({"id", "domain", "ip", "region", "status"});
   Progress progress("domains", c.items);
   IpLines sink(c, progress);
-  domains::run_ip_lookup(domains, sink);
+  Recording recording(c, store::Tool::Ip);
+  monitor::IpLookupRecording recorded(sink, recording.run());
+  domains::run_ip_lookup(domains, recorded);
 }
 
 }  // namespace

@@ -74,50 +74,34 @@ Text read_input(const Args& args) {
   return all;
 }
 
-TextList read_input_lines(const Args& args) { return split_lines(read_input(args)); }
+TextList read_input_lines(const Args& args) { return take_shard(args, split_lines(read_input(args))); }
 
-std::string csv_field(std::string_view utf8_text) {
-  if (utf8_text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(utf8_text);
-  std::string out = "\"";
-  for (char c : utf8_text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
+Shard parse_shard(const Args& args) {
+  if (!args.has("shard")) return {};
+  const std::string text = args.value("shard");
+  Shard shard;
+  const size_t slash = text.find('/');
+  auto number = [](std::string_view digits, int& out) {
+    if (digits.empty() || digits.size() > 6 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return false;
+    out = std::stoi(std::string(digits));
+    return true;
+  };
+  if (slash == std::string::npos || !number(std::string_view(text).substr(0, slash), shard.k) ||
+      !number(std::string_view(text).substr(slash + 1), shard.n) || shard.n < 1 || shard.k < 1 ||
+      shard.k > shard.n)
+    throw UsageError("--shard takes K/N, shard K of N counted from 1 (1/3, 2/3, 3/3), not \"" + text + "\"");
+  return shard;
 }
 
-std::string json_string(std::string_view utf8_text) {
-  static const char* const kHex = "0123456789abcdef";
-  std::string out = "\"";
-  for (char c : utf8_text) {
-    unsigned char u = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (u < 0x20) {
-          out += "\\u00";
-          out += kHex[u >> 4];
-          out += kHex[u & 15];
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
+TextList take_shard(const Args& args, TextList items) {
+  const Shard shard = parse_shard(args);
+  if (shard.n == 1) return items;
+  TextList mine;
+  for (size_t i = static_cast<size_t>(shard.k - 1); i < items.size(); i += static_cast<size_t>(shard.n))
+    mine.push_back(std::move(items[i]));
+  return mine;
 }
 
 Output::Output(Format format, bool gbk, std::FILE* file) : format_(format), gbk_(gbk), file_(file) {}

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/http/http.h"
+#include "core/text/records.h"
 #include "core/text/text.h"
 
 namespace tessaly::cli {
@@ -29,16 +30,23 @@ Text decode_input(std::string_view bytes);
 // when it names none and standard input is not a terminal. A usage error when there is none or a
 // file cannot be read.
 Text read_input(const Args& args);
-// Its lines (a last line break adds no empty line; empty lines inside stay).
+// Its lines (a last line break adds no empty line; empty lines inside stay), only those of the
+// command's shard when --shard is given.
 TextList read_input_lines(const Args& args);
+
+// --shard K/N of the network commands, for spreading one list over several machines: every N-th
+// item starting at the K-th, K counted from 1 (1/3, 2/3 and 3/3 together take every item once).
+struct Shard {
+  int k = 1, n = 1;
+};
+// The shard the option names (1/1 without it); a usage error for a bad one.
+Shard parse_shard(const Args& args);
+// The items of the command's shard, in their order.
+TextList take_shard(const Args& args, TextList items);
 // A file named by an option (--provinces FILE...), decoded like the input.
 Text read_text_file(const std::string& path);
 
 enum class Format { Text, Csv, Jsonl };
-
-// One field of CSV (quoted when it holds a comma, quote or line break) and of JSON (a string).
-std::string csv_field(std::string_view utf8);
-std::string json_string(std::string_view utf8);
 
 // The command's standard output. Writes are collected and handed on in blocks; flush() hands on
 // what is there (network tools flush after every item, so a stopped run keeps whole lines).

@@ -1,7 +1,7 @@
 // tessaly-cli: the workbench's tools without a window, for scheduled runs. One subcommand per
 // tool; each runs the tool's plain part as one job (Ctrl-C stops it at its next checkpoint).
-// Exit status: 0 done, 1 some items failed (standard error says which), 2 bad usage, 130
-// stopped by Ctrl-C or SIGTERM.
+// Exit status: 0 done, 1 some items failed (standard error says which), 2 bad usage, 3 alerts
+// found (alerts), 130 stopped by Ctrl-C or SIGTERM.
 #include <signal.h>
 #include <unistd.h>
 
@@ -40,6 +40,9 @@ const std::vector<Option> kNetworkOptions = {
     {"endpoints", "FILE", "lines KEY = scheme://host[:port] pointing services elsewhere"},
     {"rate", "N", "at most N requests a second to any one host (default: no limit)"},
     {"retries", "N", "retries after HTTP 429 or 503, honouring Retry-After (default 3)"},
+    {"shard", "K/N", "only every N-th item from the K-th on, K from 1 (1/3, 2/3, 3/3)"},
+    {"db", "URL", "the results store to record into (default: database.conf, else results.db)"},
+    {"no-record", nullptr, "do not record the results in the store"},
 };
 
 std::vector<Command> all_commands() {
@@ -47,6 +50,7 @@ std::vector<Command> all_commands() {
   add_research_commands(commands);
   add_domain_commands(commands);
   add_content_commands(commands);
+  add_monitor_commands(commands);
   return commands;
 }
 
@@ -73,12 +77,12 @@ void print_usage(const std::vector<Command>& commands) {
   std::printf(
       "\n'tessaly-cli COMMAND --help' lists a command's options.\n"
       "Exit status: 0 done, 1 some items failed (listed on standard error), 2 bad usage,\n"
-      "130 stopped (Ctrl-C).\n");
+      "3 alerts found (alerts), 130 stopped (Ctrl-C).\n");
 }
 
 void print_command_help(const Command& c) {
-  std::printf("Usage: tessaly-cli %s [OPTIONS]%s\n%s\n\nOptions:\n", c.name,
-              c.reads_input ? " [FILE...]" : "", c.summary);
+  const std::string operands = c.operands ? std::string(" ") + c.operands : c.reads_input ? " [FILE...]" : "";
+  std::printf("Usage: tessaly-cli %s [OPTIONS]%s\n%s\n\nOptions:\n", c.name, operands.c_str(), c.summary);
   print_options(c.options);
   if (c.network) print_options(kNetworkOptions);
   print_options(kCommonOptions);
@@ -144,7 +148,7 @@ int run(const Command& command, const std::vector<std::string>& words) {
       print_command_help(command);
       return kDone;
     }
-    if (!command.reads_input && !args.inputs().empty())
+    if (!command.reads_input && !command.operands && !args.inputs().empty())
       throw UsageError("takes no input files (" + args.inputs().front() + ")");
     std::string format = args.choice("format", "text", {"text", "csv", "jsonl"});
     bool gbk_text = args.choice("encoding", "utf8", {"utf8", "gbk"}) == "gbk";
@@ -155,6 +159,7 @@ int run(const Command& command, const std::vector<std::string>& words) {
       pacing.per_second = args.decimal("rate", pacing.per_second);
       pacing.retries = static_cast<int>(args.number("retries", pacing.retries, 0, 100));
       job.set_pacing(pacing);
+      parse_shard(args);  // a bad shard is refused before anything runs
     }
     out = std::make_unique<Output>(format == "csv"     ? Format::Csv
                                    : format == "jsonl" ? Format::Jsonl
@@ -165,7 +170,9 @@ int run(const Command& command, const std::vector<std::string>& words) {
   }
 
   Problems problems;
+  store::StoreService store(args.value("db"), !args.has("no-record"));
   Context context{args, job, *out, problems};
+  context.store = &store;
   std::string usage, write_error;
   out->on_write_error([&](const std::string& why) {
     write_error = why;
@@ -199,10 +206,21 @@ int run(const Command& command, const std::vector<std::string>& words) {
     case JobEnd::Done:
       break;
   }
-  return failed_items ? kItemsFailed : kDone;
+  if (failed_items) return kItemsFailed;
+  return context.status;
 }
 
 }  // namespace
+
+namespace tessaly::cli {
+
+Recording::~Recording() {
+  const store::StoreStatus status = run_.end();
+  if (!status.ok())
+    std::fprintf(stderr, "tessaly-cli: results not recorded in the store: %s\n", status.error.c_str());
+}
+
+}  // namespace tessaly::cli
 
 int main(int argc, char** argv) {
   std::vector<std::string> words(argv + 1, argv + argc);

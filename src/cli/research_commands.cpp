@@ -8,6 +8,7 @@
 #include "cli/command.h"
 #include "core/jobs/pool.h"
 #include "core/text/charset.h"
+#include "monitor/recording.h"
 #include "research/banned_filter.h"
 #include "research/domain_mining.h"
 #include "research/inclusion.h"
@@ -57,7 +58,9 @@ void run_inclusion(Context& c) {
   c.out.set_columns({"id", "domain", "total", "day", "week", "links", "status"});
   Progress progress("domains", c.items);
   InclusionLines sink(c, progress);
-  research::run_inclusion_query(options, sink);
+  Recording recording(c, store::Tool::Inclusion);
+  monitor::InclusionRecording recorded(sink, recording.run());
+  research::run_inclusion_query(options, recorded);
 }
 
 // --- banned-word check -------------------------------------------------------------------------
@@ -69,6 +72,7 @@ void run_banned(Context& c) {
   c.items = static_cast<long long>(keywords.size());
   c.out.set_columns({"id", "keyword", "censored", "status"});
   Progress progress("keywords", c.items);
+  Recording recording(c, store::Tool::Banned);
 
   // The checks end in any order; rows go out in list order as soon as the rows before them are
   // done.
@@ -98,6 +102,7 @@ void run_banned(Context& c) {
                     [&](int row, int) {
                       const Text& keyword = keywords[static_cast<size_t>(row)];
                       research::BannedCheck check = research::check_keyword_banned(keyword);
+                      recording.run().record(monitor::banned_result(keyword, check));
                       if (check.outcome != ItemOutcome::Result)
                         c.problems.add(row + 1, keyword, check.outcome, check.problem);
                       {
@@ -153,7 +158,9 @@ void run_rank(Context& c) {
   c.out.set_columns({"id", "domain", "keyword", "url", "volume"});
   Progress progress("domains", c.items);
   RankLines sink(c, progress);
-  research::mine_domain_keywords(options, sink);
+  Recording recording(c, store::Tool::Rank);
+  monitor::RankRecording recorded(sink, recording.run());
+  research::mine_domain_keywords(options, recorded);
 }
 
 // --- keyword miner -----------------------------------------------------------------------------
@@ -181,7 +188,8 @@ std::vector<research::MinerSource> miner_sources(const std::string& list) {
 void run_miner(Context& c) {
   TextList seeds;
   for (const std::string& seed : c.args.values("seed")) seeds.push_back(decode_input(seed));
-  if (seeds.empty())
+  seeds = take_shard(c.args, std::move(seeds));
+  if (c.args.values("seed").empty())
     for (Text& line : read_input_lines(c.args))
       if (!trim_both(line).empty()) seeds.push_back(std::move(line));
   const std::vector<research::MinerSource> sources =

@@ -9,7 +9,9 @@
 #include "gui/gbk_qt.h"
 #include "gui/input_checks.h"
 #include "gui/line_list.h"
+#include "gui/recording.h"
 #include "gui/worker_task.h"
+#include "monitor/recording.h"
 
 namespace tessaly {
 namespace {
@@ -90,7 +92,9 @@ void AccessTestWindow::toggle_access_test() {
   LineBox* flagged = flagged_;
   task_->start([sites = box_lines(sites_), results, flagged](Bridge& bridge) {
     BoxSink sink(bridge, results);
-    domains::run_access_test(sites, sink);
+    WindowRecording recording(bridge, store::Tool::Access);
+    monitor::AccessRecording recorded(sink, recording.run());
+    domains::run_access_test(sites, recorded);
     // Counted from the box as it stands after the run, typed lines included.
     TextList found = domains::flagged_domains(bridge.call([results] { return box_text(results); }));
     Text lines;

@@ -11,7 +11,9 @@
 #include "gui/hooks.h"
 #include "gui/input_checks.h"
 #include "gui/line_list.h"
+#include "gui/recording.h"
 #include "gui/worker_task.h"
+#include "monitor/recording.h"
 
 namespace tessaly {
 namespace {
@@ -179,7 +181,9 @@ void DomainInfoWindow::toggle_whois_query() {
     domains::WhoisOptions o = options;
     o.delay_ms = [&bridge, delay] { return bridge.call([delay] { return to_int(box_text(delay)); }); };
     WhoisListSink sink(bridge, list, status);
-    domains::run_whois_query(o, sink);
+    WindowRecording recording(bridge, store::Tool::Whois);
+    monitor::WhoisRecording recorded(sink, recording.run());
+    domains::run_whois_query(o, recorded);
     bridge.message_box(QStringLiteral("查询完毕") + from_gbk(failures_tail(sink.counts())), 0,
                        QStringLiteral("友情提示"));
   });
@@ -198,7 +202,9 @@ void DomainInfoWindow::toggle_ip_query() {
   ReportList* list = rows_;
   ip_task_->start([domains = std::move(domains), list](Bridge& bridge) {
     IpListSink sink(bridge, list);
-    domains::run_ip_query(domains, sink);
+    WindowRecording recording(bridge, store::Tool::Ip);
+    monitor::IpQueryRecording recorded(sink, recording.run());
+    domains::run_ip_query(domains, recorded);
     bridge.message_box(QStringLiteral("查询完毕") + from_gbk(failures_tail(sink.counts())));
   });
 }

@@ -8,7 +8,9 @@
 #include "gui/gbk_qt.h"
 #include "gui/hooks.h"
 #include "gui/line_list.h"
+#include "gui/recording.h"
 #include "gui/worker_task.h"
+#include "monitor/recording.h"
 
 namespace tessaly {
 namespace {
@@ -82,7 +84,9 @@ void IpLookupWindow::start_ip_lookup() {
   ReportList* list = rows_;
   task->start([domains = box_lines(domains_), list, outcomes = &outcomes_](Bridge& bridge) {
     LookupListSink sink(bridge, list, outcomes);
-    domains::run_ip_lookup(domains, sink);
+    WindowRecording recording(bridge, store::Tool::Ip);
+    monitor::IpLookupRecording recorded(sink, recording.run());
+    domains::run_ip_lookup(domains, recorded);
     // A run that got every answer ends silently; one that did not says how many failed.
     if (!sink.counts().all_answered())
       bridge.message_box(QStringLiteral("查询完毕") + from_gbk(failures_tail(sink.counts())));

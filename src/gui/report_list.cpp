@@ -1,5 +1,6 @@
 #include "gui/report_list.h"
 
+#include <QColor>
 #include <QEvent>
 #include <QHeaderView>
 #include <QTimer>
@@ -27,6 +28,8 @@ QVariant ReportModel::data(const QModelIndex& index, int role) const {
   }
   if (role == Qt::CheckStateRole && index.column() == 0 && checkable_)
     return row.checked ? Qt::Checked : Qt::Unchecked;
+  if (row.highlighted && role == Qt::BackgroundRole) return QColor(255, 214, 204);
+  if (row.highlighted && role == Qt::ForegroundRole) return QColor(140, 0, 0);
   return {};
 }
 
@@ -127,6 +130,16 @@ void ReportModel::set_all_checked(const std::vector<bool>& checked) {
   size_t n = std::min(checked.size(), rows_.size());
   for (size_t r = 0; r < n; ++r) rows_[r].checked = checked[r];
   if (n) Q_EMIT dataChanged(index(0, 0), index(static_cast<int>(n) - 1, 0), {Qt::CheckStateRole});
+}
+
+void ReportModel::set_highlighted(int row, bool on) {
+  if (row < 0 || row >= static_cast<int>(rows_.size()) || rows_[row].highlighted == on) return;
+  rows_[row].highlighted = on;
+  Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1), {Qt::BackgroundRole, Qt::ForegroundRole});
+}
+
+bool ReportModel::is_highlighted(int row) const {
+  return row >= 0 && row < static_cast<int>(rows_.size()) && rows_[row].highlighted;
 }
 
 void ReportModel::set_checkable(bool on) {

@@ -40,11 +40,15 @@ class ReportModel : public QAbstractTableModel {
   int find_row(const QString& text, int start) const;
   // Whether column 0 shows a check box per row (the default).
   void set_checkable(bool on);
+  // A row that stands out (drawn on a warning colour).
+  void set_highlighted(int row, bool on);
+  bool is_highlighted(int row) const;
 
  private:
   struct Row {
     std::vector<QString> cells;
     bool checked = false;
+    bool highlighted = false;
   };
   std::vector<QString> titles_;
   std::vector<Row> rows_;

@@ -26,6 +26,9 @@ struct ToolEntry {
   const char* title = "";  // window title (UTF-8; may be empty)
   int width = 0, height = 0;
   std::vector<ToolButton> buttons{};
+  // The window's entry in the main window's menu (its objectName and caption), when it has one.
+  const char* menu_name = nullptr;
+  const char* menu_caption = nullptr;
   // Builds the tool window (a ToolWindow for `window`), or the content of page `page`.
   std::function<QWidget*(QWidget* parent)> create{};
 };

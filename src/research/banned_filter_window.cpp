@@ -12,7 +12,9 @@
 #include "gui/hooks.h"
 #include "gui/input_checks.h"
 #include "gui/line_list.h"
+#include "gui/recording.h"
 #include "gui/worker_task.h"
+#include "monitor/recording.h"
 #include "research/banned_filter.h"
 
 namespace tessaly {
@@ -91,6 +93,7 @@ void BannedFilterWindow::toggle_banned_check() {
       },
       [keywords, list, limit](Bridge& bridge) {
         bridge.job().set_pacing(configured_pacing());
+        WindowRecording recording(bridge, store::Tool::Banned);
         Lock counts_lock;
         OutcomeCounts counts;
         PoolPlan plan{.rows = static_cast<int>(keywords->size()), .limit = [limit] { return limit->load(); }};
@@ -100,8 +103,9 @@ void BannedFilterWindow::toggle_banned_check() {
                           },
                       .work =
                           [&](int row, int) {
-                            research::BannedCheck check =
-                                research::check_keyword_banned((*keywords)[static_cast<size_t>(row)]);
+                            const Text& keyword = (*keywords)[static_cast<size_t>(row)];
+                            research::BannedCheck check = research::check_keyword_banned(keyword);
+                            recording.run().record(monitor::banned_result(keyword, check));
                             {
                               std::lock_guard guard(counts_lock);
                               counts.add(check.outcome);

@@ -10,7 +10,9 @@
 #include "gui/hooks.h"
 #include "gui/input_checks.h"
 #include "gui/line_list.h"
+#include "gui/recording.h"
 #include "gui/worker_task.h"
+#include "monitor/recording.h"
 #include "research/domain_mining.h"
 
 namespace tessaly {
@@ -152,7 +154,9 @@ void DomainMiningWindow::start_domain_mining() {
     o.page_count = [&bridge, count] { return bridge.call([count] { return to_int(box_text(count)); }); };
     o.delay_ms = [&bridge, delay] { return bridge.call([delay] { return to_int(box_text(delay)); }); };
     ListSink sink(bridge, list);
-    research::mine_domain_keywords(o, sink);
+    WindowRecording recording(bridge, store::Tool::Rank);
+    monitor::RankRecording recorded(sink, recording.run());
+    research::mine_domain_keywords(o, recorded);
     bridge.message_box(
         QStringLiteral("查询完毕") + from_gbk(failures_tail(sink.failed_pages(), CountUnit::Pages)),
         kIconInformation, QStringLiteral("友情提示："));

@@ -13,7 +13,9 @@
 #include "gui/hooks.h"
 #include "gui/input_checks.h"
 #include "gui/line_list.h"
+#include "gui/recording.h"
 #include "gui/worker_task.h"
+#include "monitor/recording.h"
 #include "research/inclusion.h"
 
 namespace tessaly {
@@ -134,7 +136,9 @@ void InclusionPage::toggle_inclusion_query() {
       },
       [options, list](Bridge& bridge) {
         ListSink sink(bridge, list);
-        research::run_inclusion_query(*options, sink);
+        WindowRecording recording(bridge, store::Tool::Inclusion);
+        monitor::InclusionRecording recorded(sink, recording.run());
+        research::run_inclusion_query(*options, recorded);
       });
 }
 

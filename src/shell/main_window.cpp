@@ -7,6 +7,8 @@
 #include <vector>
 
 #include <QGroupBox>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolBar>
@@ -104,6 +106,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     connect(action, &QAction::triggered, this, [this, i] { toolbar_clicked(i); });
   }
   addToolBar(Qt::TopToolBarArea, toolbar_);
+  build_menu();
 
   tabs_ = new QTabWidget(this);
   tabs_->setObjectName(QStringLiteral("高级选择夹1"));
@@ -137,6 +140,22 @@ QPushButton* MainWindow::make_launcher(QWidget* group, const ToolEntry& tool, co
       show_page(page);
   });
   return button;
+}
+
+void MainWindow::build_menu() {
+  // The tool windows that asked for a menu entry, in the order they were declared.
+  QMenu* menu = nullptr;
+  for (const ToolEntry& tool : registered_tools()) {
+    if (!tool.menu_name || !tool.window) continue;
+    if (!menu) {
+      menu = menuBar()->addMenu(QStringLiteral("工具(&T)"));
+      menu->setObjectName(QStringLiteral("菜单工具"));
+    }
+    QAction* action = menu->addAction(QString::fromUtf8(tool.menu_caption));
+    action->setObjectName(QString::fromUtf8(tool.menu_name));
+    const int window = tool.window;
+    connect(action, &QAction::triggered, this, [this, window] { open_tool_window(window, this); });
+  }
 }
 
 void MainWindow::build_toolbox(QWidget* page) {

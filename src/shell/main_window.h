@@ -22,6 +22,7 @@ class MainWindow : public QMainWindow {
   QTabWidget* tabs() const { return tabs_; }
 
  private:
+  void build_menu();
   void build_toolbox(QWidget* page);
   void build_vip_page(QWidget* page);
   void build_tool_page(int index, QWidget* page);

@@ -7,6 +7,7 @@
 #include "dns/dns_registry.h"
 #include "domains/domains_registry.h"
 #include "links/links_registry.h"
+#include "monitor/monitor_registry.h"
 #include "research/research_registry.h"
 
 namespace tessaly {
@@ -19,6 +20,7 @@ void register_all_tools() {
     register_domains_tools();
     register_content_tools();
     register_links_tools();
+    register_monitor_tools();
   });
 }
 

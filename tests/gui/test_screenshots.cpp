@@ -8,18 +8,26 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QWebEngineView>
 
+#include <ctime>
+
+#include "core/store/store.h"
+#include "core/text/charset.h"
 #include "core/text/files.h"
 #include "fakes/baidu_ping.h"
 #include "fakes/baidu_search.h"
 #include "fakes/fake_server.h"
 #include "fakes/keyword_sites.h"
 #include "fakes/web_pages.h"
+#include "gui/recording.h"
+#include "gui/report_list.h"
 #include "gui/support/browser_test.h"
 #include "gui/support/gui_test.h"
 #include "gui/tool_window.h"
 #include "gui/worker_task.h"
+#include "monitor/monitor_window.h"
 #include "research/inclusion_page.h"
 #include "research/ping_page.h"
 #include "shell/main_window.h"
@@ -48,6 +56,79 @@ bool shoot(QWidget* window, const QString& name) {
   for (int y = 0; y < image.height() && colours.size() < 3; y += 7)
     for (int x = 0; x < image.width() && colours.size() < 3; x += 7) colours.insert(image.pixel(x, y));
   return colours.size() > 1;
+}
+
+// Sixty days of daily checks over a dozen domains, with the changes the monitoring is for: a
+// domain the search engine dropped, one that halved, a site down for days, a hijacked title, a
+// domain about to expire and a keyword newly censored.
+void seed_cluster(store::Store& s, std::int64_t now) {
+  constexpr std::int64_t kDay = 86'400;
+  const char* const domains[] = {"tessaly.cn", "tessaly.com.cn", "news.tessaly.cn", "shop.tessaly.cn",
+                                 "zhan1.com",  "zhan2.com",      "zhan3.net",       "zhan4.cn",
+                                 "zhan5.com",  "blog-site.com",  "old-site.net",    "new-site.cn"};
+  auto add = [&](store::Tool tool, std::int64_t at, std::vector<store::ItemResult> results) {
+    auto run = s.begin_run(tool, "seed", at);
+    for (store::ItemResult& r : results) {
+      r.tool = tool;
+      r.at = at;
+      r.run = run.value;
+    }
+    QVERIFY(s.write_results(results).ok());
+    QVERIFY(s.end_run(run.value, store::RunEnd::Done, at + 600).ok());
+  };
+  for (int d = 0; d < 60; ++d) {
+    const std::int64_t at = now - (60 - d) * kDay + 3600;
+    std::vector<store::ItemResult> inclusion, access, whois, ip;
+    for (int k = 0; k < 12; ++k) {
+      const std::string domain = domains[k];
+      const int wave = (d * 7 + k * 13) % 11 - 5;  // a little up and down from day to day
+      std::int64_t total = (k + 2) * 900 + d * (k % 4 + 1) * 11 + wave * 17;
+      if (domain == "zhan3.net" && d == 59) total = 0;
+      if (domain == "old-site.net" && d >= 45) total = total * (60 - d) / 30;
+      store::ItemResult r;
+      r.item = domain;
+      r.total = total;
+      r.day = std::max<std::int64_t>(0, (k + 3) * 2 + wave);
+      r.week = (k + 3) * 14 + wave * 3 + d % 9;
+      r.links = (k + 1) * 120 + d;
+      inclusion.push_back(r);
+      store::ItemResult a;
+      a.item = domain;
+      const bool down = (domain == "zhan2.com" && d >= 56) || (domain == "zhan4.cn" && d % 17 == 5);
+      a.outcome = down ? store::Outcome::Failed : store::Outcome::Result;
+      a.detail = down ? "HTTP 502" : "";
+      a.reachable = !down;
+      a.title = test::g(domain == "shop.tessaly.cn" && d == 59
+                            ? "澳门娱乐城 - 在线高清电影免费看"
+                            : "站群示例" + std::to_string(k + 1) + "号站 - 首页");
+      access.push_back(a);
+      store::ItemResult w;
+      w.item = domain;
+      w.registrar = test::g("阿里云计算有限公司");
+      w.expires = domain == "zhan5.com" ? "" : "2027-0" + std::to_string(1 + k % 9) + "-15";
+      if (domain == "zhan5.com") {
+        const std::time_t soon = static_cast<std::time_t>(now + 12 * kDay);
+        std::tm tm{};
+        gmtime_r(&soon, &tm);
+        char date[16];
+        std::strftime(date, sizeof date, "%Y-%m-%d", &tm);
+        w.expires = date;
+      }
+      whois.push_back(w);
+      store::ItemResult i;
+      i.item = domain;
+      i.ip = "103.45.6." + std::to_string(10 + k);
+      ip.push_back(i);
+    }
+    add(store::Tool::Inclusion, at, inclusion);
+    add(store::Tool::Access, at + 600, access);
+    if (d % 7 == 3 || d == 59) add(store::Tool::Whois, at + 1200, whois);
+    if (d % 14 == 0) add(store::Tool::Ip, at + 1800, ip);
+    store::ItemResult keyword;
+    keyword.item = test::g("高清电影");
+    keyword.censored = d == 59;
+    add(store::Tool::Banned, at + 2400, {keyword});
+  }
 }
 
 }  // namespace
@@ -100,7 +181,7 @@ class ScreenshotTest : public QObject {
     HookRecorder hooks;  // the link tool asks for its templates
     MainWindow main;
     QStringList empty;
-    for (int index = 1; index <= 33; ++index) {
+    for (int index = 1; index <= 34; ++index) {
       ToolWindow* w = open_tool_window(index, &main);
       QVERIFY(w);
       QVERIFY(QTest::qWaitForWindowExposed(w));
@@ -142,6 +223,32 @@ class ScreenshotTest : public QObject {
     wait_until_drawn(control<QWebEngineView>(crawler, "超文本浏览框1"));
     QVERIFY(shoot(crawler, QStringLiteral("window26_after_visit")));
     crawler->close();
+  }
+
+  // The monitoring window on sixty days of a cluster's checks, with a domain's charts (one of
+  // the README's pictures).
+  void monitoring_on_a_seeded_history() {
+    const std::string db = folder_.path() + "/monitor.db";
+    {
+      auto opened = store::open_store(db);
+      QVERIFY2(opened.ok(), opened.error.c_str());
+      seed_cluster(*opened.value, store::now_seconds());
+    }
+    window_store().configure(db, true);
+    MainWindow main;
+    auto* w = qobject_cast<MonitorWindow*>(open_tool_window(MonitorWindow::kWindow, &main));
+    QVERIFY(w);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    auto* domains = control<ReportList>(w, "超级列表框域名");
+    QVERIFY(wait_until([&] { return domains->lv_row_count() == 12; }));
+    const int row = domains->lv_find_row("old-site.net");
+    QSignalSpy drawn(w, &MonitorWindow::history_shown);
+    QTest::mouseClick(domains->viewport(), Qt::LeftButton, {},
+                      domains->visualRect(domains->report_model()->index(row, 0)).center());
+    QVERIFY(wait_until([&] { return drawn.count() > 0; }));
+    QVERIFY(shoot(w, QStringLiteral("window34_monitor")));
+    w->close();
+    use_test_store();
   }
 
   // The inclusion page after a run against the fake search (one of the README's pictures).

@@ -813,9 +813,12 @@ TEST_P(StoreContract, AWriterKilledMidBatchLeavesEveryCommittedBatchWhole) {
   for (const LatestResults& l : store->latest(Tool::Inclusion).value)
     ++per_batch[std::stoi(l.item.substr(1))];
   for (int b : reported) EXPECT_EQ(per_batch[b], kBatch) << "batch " << b;
+  // The writer may have committed a few batches more than it could report before it was killed:
+  // what is there is the batches from the first on, without a gap.
+  int next = 0;
   for (const auto& [b, count] : per_batch) {
     EXPECT_EQ(count, kBatch) << "batch " << b << " is half there";
-    EXPECT_LE(b, *reported.rbegin() + 1) << "batch " << b << " was never written";
+    EXPECT_EQ(b, next++) << "batch " << b << " follows a missing one";
   }
   auto runs = store->runs().value;
   ASSERT_EQ(runs.size(), 1u);

@@ -5,7 +5,12 @@
 namespace tessaly::store {
 
 Recorder::Recorder(Store& store, Tool tool, RecorderOptions options)
-    : store_(store), tool_(tool), options_(std::move(options)) {
+    : store_(&store), tool_(tool), options_(std::move(options)) {
+  thread_ = std::thread([this] { work(); });
+}
+
+Recorder::Recorder(StoreOpener open, Tool tool, RecorderOptions options)
+    : open_(std::move(open)), tool_(tool), options_(std::move(options)) {
   thread_ = std::thread([this] { work(); });
 }
 
@@ -53,6 +58,22 @@ RunId Recorder::run() const {
 // Begins the run when it has not begun yet, then writes the batch in transactions of batch_size
 // items; what was written leaves the batch. False (error_ set) on the first failure.
 bool Recorder::write_batch(std::vector<ItemResult>& batch) {
+  if (!store_ && !open_failed_) {
+    StoreResult<std::shared_ptr<Store>> opened = open_();
+    if (opened.ok() && opened.value) {
+      opened_ = std::move(opened.value);
+      store_ = opened_.get();
+    } else {
+      open_failed_ = true;
+      std::lock_guard lock(mutex_);
+      error_ = opened.error.empty() ? "no store to record into" : opened.error;
+    }
+  }
+  if (!store_) {
+    dropped_ += batch.size();
+    batch.clear();
+    return false;
+  }
   RunId run;
   {
     std::lock_guard lock(mutex_);
@@ -60,8 +81,8 @@ bool Recorder::write_batch(std::vector<ItemResult>& batch) {
   }
   if (run == 0) {
     StoreResult<RunId> begun =
-        store_.begin_run(tool_, options_.machine.empty() ? machine_name() : options_.machine,
-                         options_.started ? options_.started : now_seconds());
+        store_->begin_run(tool_, options_.machine.empty() ? machine_name() : options_.machine,
+                          options_.started ? options_.started : now_seconds());
     std::lock_guard lock(mutex_);
     if (!begun.ok()) {
       error_ = begun.error;
@@ -78,7 +99,7 @@ bool Recorder::write_batch(std::vector<ItemResult>& batch) {
     chunk.assign(std::make_move_iterator(batch.begin() + done),
                  std::make_move_iterator(batch.begin() + done + count));
     for (ItemResult& r : chunk) r.run = run;
-    StoreStatus written = store_.write_results(chunk);
+    StoreStatus written = store_->write_results(chunk);
     if (!written.ok()) {
       // Put the items back where they were.
       std::move(chunk.begin(), chunk.end(), batch.begin() + done);
@@ -123,15 +144,16 @@ void Recorder::work() {
     end = end_;
     why = error_;
   }
+  const std::size_t unrecorded = batch.size() + dropped_;
   if (run() == 0) {  // the run itself could not be stored
     final_.error =
-        (batch.empty() ? std::string("the run was not recorded: ")
-                       : "the run and its " + std::to_string(batch.size()) + " results were not recorded: ") +
+        (unrecorded == 0 ? std::string("the run was not recorded: ")
+                         : "the run and its " + std::to_string(unrecorded) + " results were not recorded: ") +
         why;
     return;
   }
   if (!batch.empty()) final_.error = std::to_string(batch.size()) + " results were not recorded: " + why;
-  StoreStatus ended = store_.end_run(run(), end, now_seconds());
+  StoreStatus ended = store_->end_run(run(), end, now_seconds());
   if (!ended.ok() && final_.ok()) final_.error = "the end of the run was not recorded: " + ended.error;
 }
 

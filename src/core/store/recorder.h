@@ -7,9 +7,15 @@
 // A failing store (locked, full, server gone) never reaches the tool: the recorder keeps the
 // items, says why in error(), and tries again at the next flush; finish() tries once more and
 // then reports what could not be recorded. The tool's own results are untouched either way.
+//
+// The store can also be opened by the recorder's own thread at its first write, so that a slow
+// or unreachable server never holds up the tool; a store that cannot be opened is not tried
+// again in that run, and its items are only counted for finish()'s report.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -25,10 +31,15 @@ struct RecorderOptions {
   std::int64_t started = 0;  // 0: now
 };
 
+// Gives the store to record into (opened, or the reason it could not be).
+using StoreOpener = std::function<StoreResult<std::shared_ptr<Store>>()>;
+
 class Recorder {
  public:
   // The store must outlive the recorder.
   Recorder(Store& store, Tool tool, RecorderOptions options = {});
+  // The recorder's thread calls `open` once, before its first write.
+  Recorder(StoreOpener open, Tool tool, RecorderOptions options = {});
   // Finishes the run as stopped when finish() was not called.
   ~Recorder();
   Recorder(const Recorder&) = delete;
@@ -52,7 +63,12 @@ class Recorder {
   void work();
   bool write_batch(std::vector<ItemResult>& batch);
 
-  Store& store_;
+  // Touched by the recorder's thread only (after construction).
+  Store* store_ = nullptr;
+  std::shared_ptr<Store> opened_;
+  StoreOpener open_;
+  bool open_failed_ = false;
+  std::size_t dropped_ = 0;  // items left unrecorded because the store could not be opened
   const Tool tool_;
   const RecorderOptions options_;
 

@@ -1,12 +1,15 @@
 #include "gui/support/gui_test.h"
 
 #include "gui/gbk_qt.h"
+#include "gui/recording.h"
 #include "gui/report_list.h"
 #include "gui/worker_task.h"
 
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QThread>
+
+#include "support/test_support.h"
 
 namespace tessaly::test {
 
@@ -98,6 +101,11 @@ void save_screenshot(QWidget* window, const char* name) {
 void use_test_screens() {
   if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" TESSALY_SOURCE_DIR "/tests/gui/support/screens.json");
+}
+
+void use_test_store() {
+  static TempFolder folder;
+  window_store().configure(folder.file("results.db"), true);
 }
 
 void process_events_briefly() {

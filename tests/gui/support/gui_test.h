@@ -140,6 +140,10 @@ bool wait_until_idle(const QObject* root, int timeout_ms = 10000);
 // application exists.
 void use_test_screens();
 
+// Window runs record into a results store of the test program's own, in a temporary folder
+// (removed at exit), never into the program folder.
+void use_test_store();
+
 }  // namespace tessaly::test
 
 // A QTest main that sets up the test screens and what the embedded browser needs before the
@@ -153,6 +157,7 @@ void use_test_screens();
     app.setAttribute(Qt::AA_Use96Dpi, true);                    \
     tessaly::use_chinese_language();                            \
     tessaly::register_all_tools();                              \
+    tessaly::test::use_test_store();                            \
     TestClass tc;                                               \
     QTEST_SET_MAIN_SOURCE_PATH                                  \
     return QTest::qExec(&tc, argc, argv);                       \

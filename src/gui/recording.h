@@ -1,0 +1,31 @@
+#pragma once
+// Window runs recorded into the results store, beside what the windows show. Every window
+// records into one store service (the store database.conf names, else the default file, opened
+// on first use). A run's body makes a WindowRecording on its worker and hands run() to the
+// tool's recording sink (monitor/recording.h); when the body ends, the run is ended as the job
+// ended (done, stopped or failed), and when the store could not keep it one message box says
+// why. The tool's own results are never touched by any of this.
+#include "core/store/store_service.h"
+
+namespace tessaly {
+
+class Bridge;
+
+// The store service of the windows.
+store::StoreService& window_store();
+
+class WindowRecording {
+ public:
+  WindowRecording(Bridge& bridge, store::Tool tool);
+  ~WindowRecording();
+  WindowRecording(const WindowRecording&) = delete;
+  WindowRecording& operator=(const WindowRecording&) = delete;
+
+  store::RunRecording& run() { return run_; }
+
+ private:
+  Bridge& bridge_;
+  store::RunRecording run_;
+};
+
+}  // namespace tessaly

@@ -1,0 +1,86 @@
+#pragma once
+// "站群监控": what changed across the site cluster, from the results the network tools recorded.
+// One row per domain (newest inclusion counts, back links, reachability and title, IP, expiry,
+// the change of the total since the previous run, the domain's alerts; rows with alerts stand
+// out), filtered by text and by alert, exported as CSV (UTF-8 with a header) or as the
+// program's GBK text; the selected domain's history as charts (inclusion total / 24 hours /
+// week, and reachability, over time); every alert in a list below; the alert rules, kept in the
+// store, edited beside the charts. Every read and write of the store runs on a worker.
+#include <memory>
+#include <vector>
+
+#include "core/store/store.h"
+#include "gui/tool_window.h"
+
+class QChartView;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+
+namespace tessaly {
+
+class ReportList;
+class WorkerTask;
+
+class MonitorWindow : public ToolWindow {
+  Q_OBJECT
+ public:
+  static constexpr int kWindow = 34;
+
+  explicit MonitorWindow(QWidget* parent = nullptr);
+  ~MonitorWindow() override;
+
+  // 按钮刷新: reads the rows, the alerts and the rules again (the window does it on opening).
+  void refresh();
+  // Shows the rows that pass the filter box and the alerts-only box.
+  void apply_filter();
+  // The charts of the domain in the list's row (a row of the shown list).
+  void show_history(int row);
+  // 按钮保存规则: the rules as the boxes show them go to the store; the alerts follow them.
+  void save_rules();
+  // 按钮导出CSV / 按钮导出文本: the shown rows to a file the user picks.
+  void export_csv();
+  void export_text();
+
+  struct Overview;  // what a refresh brings
+  struct History;   // what a domain's charts show
+
+ Q_SIGNALS:
+  // A refresh has shown its rows (or its error); a domain's charts are drawn.
+  void refreshed();
+  void history_shown();
+
+ private:
+  void show_overview(std::shared_ptr<const Overview> overview);
+  void show_history_charts(const History& history);
+  // Fills both lists from the overview, as the filter says; a new overview also redraws the
+  // charts of the domain that stays selected.
+  void fill_lists(bool new_overview);
+  void export_shown(bool csv);
+  void set_status(const QString& text, bool problem);
+  std::vector<store::AlertRule> rules_in_boxes() const;
+
+  QLineEdit* filter_;
+  QCheckBox* alerts_only_;
+  QLabel* status_;
+  QLabel* history_title_;
+  ReportList* domains_;
+  ReportList* alerts_;
+  QChartView* inclusion_chart_;
+  QChartView* access_chart_;
+  struct RuleBoxes {
+    store::AlertKind kind;
+    QCheckBox* enabled;
+    QSpinBox* value;  // null for rules without a value
+  };
+  std::vector<RuleBoxes> rule_boxes_;
+  WorkerTask* load_task_;
+  WorkerTask* history_task_;
+  WorkerTask* save_task_;
+  std::shared_ptr<const Overview> overview_;
+  std::vector<int> shown_;  // the overview's row of each row of the list
+  bool closing_ = false;
+};
+
+}  // namespace tessaly

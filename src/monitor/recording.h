@@ -1,0 +1,111 @@
+#pragma once
+// Recording the network tools' finished items into the results store, beside what each tool
+// shows. A run of a tool is one store::RunRecording; a recording sink wraps the sink the window or
+// command line gives the tool: it hands every call on unchanged, first, and records each item
+// once the tool has finished it (an item cut short by a stop is not recorded). Items are
+// recorded trimmed of spaces (a site's home page address as its host); empty lines are not
+// recorded. Recording never throws and never
+// changes what the tool reports.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/store/store_service.h"
+#include "domains/access_test.h"
+#include "domains/domain_info.h"
+#include "domains/ip_lookup.h"
+#include "research/banned_filter.h"
+#include "research/domain_mining.h"
+#include "research/inclusion.h"
+
+namespace tessaly::monitor {
+
+using store::RunRecording;
+
+// The record of a banned-word check.
+store::ItemResult banned_result(const Text& keyword, const research::BannedCheck& check);
+
+class InclusionRecording final : public research::InclusionSink {
+ public:
+  InclusionRecording(research::InclusionSink& inner, RunRecording& run) : inner_(inner), run_(run) {}
+  void row_started(int position, const Text& domain) override;
+  void count_found(int position, int column, const Text& count, ItemOutcome outcome) override;
+  void request_problem(int position, int column, RequestOutcome outcome, const std::string& why) override;
+
+ private:
+  research::InclusionSink& inner_;
+  RunRecording& run_;
+  std::map<int, store::ItemResult> rows_;  // by position, until their last count
+};
+
+class AccessRecording final : public domains::AccessSink {
+ public:
+  AccessRecording(domains::AccessSink& inner, RunRecording& run) : inner_(inner), run_(run) {}
+  void result_line(const Text& line) override;
+  void site_checked(int position, const Text& site, const Text& title, ItemOutcome outcome) override;
+  void request_problem(int position, RequestOutcome outcome, const std::string& why) override;
+
+ private:
+  domains::AccessSink& inner_;
+  RunRecording& run_;
+  std::map<int, std::string> problems_;
+};
+
+class WhoisRecording final : public domains::WhoisSink {
+ public:
+  WhoisRecording(domains::WhoisSink& inner, RunRecording& run) : inner_(inner), run_(run) {}
+  void status(const Text& line) override;
+  void write_row(int index, const domains::DomainInfoRow& row, ItemOutcome outcome) override;
+  void request_problem(int position, RequestOutcome outcome, const std::string& why) override;
+
+ private:
+  domains::WhoisSink& inner_;
+  RunRecording& run_;
+  std::map<int, std::string> problems_;
+};
+
+// The IP lookup window's and command's lookup.
+class IpLookupRecording final : public domains::IpLookupSink {
+ public:
+  IpLookupRecording(domains::IpLookupSink& inner, RunRecording& run) : inner_(inner), run_(run) {}
+  int row_added(int position, const Text& domain) override;
+  void result(int row, const domains::IpLookupResult& found, ItemOutcome outcome) override;
+  void request_problem(int position, RequestOutcome outcome, const std::string& why) override;
+
+ private:
+  domains::IpLookupSink& inner_;
+  RunRecording& run_;
+  std::map<int, Text> domains_;  // by the inner sink's row handle
+  std::map<int, std::string> problems_;
+  int last_position_ = 0;
+};
+
+// The domain information window's IP query.
+class IpQueryRecording final : public domains::IpQuerySink {
+ public:
+  IpQueryRecording(domains::IpQuerySink& inner, RunRecording& run) : inner_(inner), run_(run) {}
+  void add_row(const Text& domain, const Text& ip, ItemOutcome outcome) override;
+  void request_problem(int position, RequestOutcome outcome, const std::string& why) override;
+
+ private:
+  domains::IpQuerySink& inner_;
+  RunRecording& run_;
+  std::string problem_;  // of the item being looked up
+};
+
+class RankRecording final : public research::DomainMiningSink {
+ public:
+  RankRecording(research::DomainMiningSink& inner, RunRecording& run) : inner_(inner), run_(run) {}
+  void rows_found(const std::vector<std::pair<long long, research::RankRow>>& rows) override;
+  void domain_started(int position, const Text& domain) override;
+  void request_problem(int position, RequestOutcome outcome, const std::string& why) override;
+  void domain_done(int position, ItemOutcome outcome) override;
+
+ private:
+  research::DomainMiningSink& inner_;
+  RunRecording& run_;
+  store::ItemResult current_;
+};
+
+}  // namespace tessaly::monitor

@@ -1,0 +1,325 @@
+// The monitoring through tessaly-cli: the network commands record beside their output (or not,
+// with --no-record; a store that fails leaves the output and the exit status alone), alerts /
+// history / prune over a seeded store, a run killed with SIGKILL, two runs writing at once, and
+// three shards that together record every domain once (in SQLite, and in PostgreSQL when
+// TESSALY_TEST_PG_URL names a server).
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <future>
+#include <set>
+
+#include "cli/cli_runner.h"
+#include "core/store/store.h"
+#include "core/text/charset.h"
+#include "core/text/files.h"
+#include "fakes/baidu_search.h"
+#include "fakes/fake_server.h"
+#include "monitor/overview.h"
+#include "support/test_support.h"
+
+using namespace tessaly;
+using namespace tessaly::fakes;
+using namespace tessaly::test;
+using store::ItemResult;
+using store::Tool;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+constexpr std::int64_t kDay = 86'400;
+
+std::unique_ptr<store::Store> open_or_fail(const std::string& address) {
+  auto opened = store::open_store(address);
+  EXPECT_TRUE(opened.ok()) << opened.error;
+  return std::move(opened.value);
+}
+
+// Domains d1.com ... dN.com, one a line.
+std::string domain_lines(int count, const std::string& prefix = "d") {
+  std::string out;
+  for (int i = 1; i <= count; ++i) out += prefix + std::to_string(i) + ".com\n";
+  return out;
+}
+
+class CliMonitor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int i = 1; i <= 40; ++i)
+      for (const char* prefix : {"d", "e"})
+        baidu.set_site(prefix + std::to_string(i) + ".com", {std::to_string(100 * i), "1", "2", "3"});
+  }
+  CliResult inclusion(std::vector<std::string> extra, const std::string& input, CliOptions options = {}) {
+    std::vector<std::string> args = {"inclusion", "--delay", "0", "--endpoints", endpoints.path()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    options.input = input;
+    if (options.program_folder.empty()) options.program_folder = folder.path();
+    return run_cli(args, options);
+  }
+  CliResult in_store(std::vector<std::string> args) { return run_cli(args, in_folder(folder.path())); }
+  std::string db() const { return folder.file("results.db"); }
+
+  // An inclusion run of the seed: a result per domain and day.
+  void seed_inclusion(store::Store& s, std::int64_t at,
+                      const std::vector<std::pair<std::string, int>>& totals) {
+    auto run = s.begin_run(Tool::Inclusion, "seed", at);
+    std::vector<ItemResult> results;
+    for (const auto& [domain, total] : totals) {
+      ItemResult r;
+      r.tool = Tool::Inclusion;
+      r.item = domain;
+      r.at = at;
+      r.run = run.value;
+      r.total = total;
+      r.day = 1;
+      results.push_back(r);
+    }
+    ASSERT_TRUE(s.write_results(results).ok());
+    ASSERT_TRUE(s.end_run(run.value, store::RunEnd::Done, at).ok());
+  }
+
+  TempFolder folder;
+  FakeServer server;
+  FakeBaiduSearch baidu{server};
+  EndpointsFile endpoints{{"BAIDU_WEB_SEARCH", &server}};
+};
+
+TEST_F(CliMonitor, RecordingGoesBesideTheOutputAndNeverChangesIt) {
+  CliResult recorded = inclusion({}, "d1.com\nd2.com\n");
+  ASSERT_EQ(recorded.status, 0) << recorded.err;
+  auto s = open_or_fail(db());
+  auto runs = s->runs();
+  ASSERT_EQ(runs.value.size(), 1u);
+  EXPECT_EQ(runs.value[0].end, store::RunEnd::Done);
+  EXPECT_EQ(runs.value[0].results, 2);
+  EXPECT_EQ(s->history(Tool::Inclusion, "d2.com").value.at(0).total, 200);
+
+  TempFolder other;
+  CliResult unrecorded = inclusion({"--no-record"}, "d1.com\nd2.com\n", in_folder(other.path()));
+  EXPECT_EQ(unrecorded.out, recorded.out);
+  EXPECT_FALSE(file_exists(other.file("results.db")));
+
+  // A store that cannot be opened: the same output and exit status, and why on standard error.
+  CliResult failing = inclusion({"--db", other.path()}, "d1.com\nd2.com\n", in_folder(other.path()));
+  EXPECT_EQ(failing.status, 0);
+  EXPECT_EQ(failing.out, recorded.out);
+  EXPECT_NE(
+      failing.err.find("results not recorded in the store: the run and its 2 results were not recorded"),
+      std::string::npos)
+      << failing.err;
+}
+
+TEST_F(CliMonitor, AlertsExitThreeWhenThereAreAnyInEveryFormat) {
+  CliResult empty = in_store({"alerts"});
+  EXPECT_EQ(empty.status, 0) << empty.err;
+  EXPECT_EQ(empty.out, "");
+
+  const std::int64_t now = store::now_seconds();
+  {
+    auto s = open_or_fail(db());
+    seed_inclusion(*s, now - 12 * kDay, {{"old.com", 900}, {"a.com", 1000}, {"b.com", 50}});
+    seed_inclusion(*s, now - 11 * kDay, {{"old.com", 0}});
+    seed_inclusion(*s, now - 3600, {{"a.com", 400}, {"b.com", 49}});
+  }
+  CliResult text = in_store({"alerts"});
+  EXPECT_EQ(text.status, 3) << text.err;
+  const std::string a_time = monitor::local_time_text(now - 3600);
+  EXPECT_EQ(text.lines(), (Lines{a_time + "  a.com  收录下降：收录总数从1000降到400（-60%）",
+                                 monitor::local_time_text(now - 11 * kDay) +
+                                     "  old.com  收录下降：收录总数从900降到0（-100%）"}));
+
+  CliResult csv = in_store({"alerts", "--since", "1d", "--format", "csv"});
+  EXPECT_EQ(csv.status, 3);
+  EXPECT_EQ(csv.lines(), (Lines{"time,item,rule,title,detail",
+                                monitor::iso_time_text(now - 3600) +
+                                    ",a.com,inclusion_drop,收录下降,收录总数从1000降到400（-60%）"}));
+  CliResult jsonl = in_store({"alerts", "--since", "2h", "--format", "jsonl"});
+  EXPECT_EQ(
+      jsonl.lines(),
+      (Lines{
+          R"({"time":")" + monitor::iso_time_text(now - 3600) +
+          R"(","item":"a.com","rule":"inclusion_drop","title":"收录下降","detail":"收录总数从1000降到400（-60%）"})"}));
+
+  // Nothing that recent: no alerts. A bad age is bad usage; a store that cannot be read fails.
+  EXPECT_EQ(in_store({"alerts", "--since", "30m"}).status, 0);
+  CliResult bad = in_store({"alerts", "--since", "yesterday"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("--since takes an age"), std::string::npos) << bad.err;
+  CliResult broken = in_store({"alerts", "--db", folder.path()});
+  EXPECT_EQ(broken.status, 1);
+  EXPECT_NE(broken.err.find("cannot open the results store"), std::string::npos) << broken.err;
+}
+
+TEST_F(CliMonitor, HistoryOfADomainAcrossToolsAndPruneOfOldResults) {
+  const std::int64_t now = store::now_seconds();
+  {
+    auto s = open_or_fail(db());
+    seed_inclusion(*s, now - 40 * kDay, {{"a.com", 10}});
+    seed_inclusion(*s, now - 2 * kDay, {{"a.com", 12}, {"b.com", 1}});
+    auto run = s->begin_run(Tool::Access, "seed", now - kDay);
+    ItemResult down;
+    down.tool = Tool::Access;
+    down.item = "a.com";
+    down.at = now - kDay;
+    down.run = run.value;
+    down.outcome = store::Outcome::Failed;
+    down.detail = "HTTP 502";
+    ASSERT_TRUE(s->write_results({down}).ok());
+  }
+  CliResult history = in_store({"history", "a.com"});
+  EXPECT_EQ(history.status, 0) << history.err;
+  EXPECT_EQ(history.lines(),
+            (Lines{monitor::local_time_text(now - 40 * kDay) + "  inclusion  总收录 10，24小时 1",
+                   monitor::local_time_text(now - 2 * kDay) + "  inclusion  总收录 12，24小时 1",
+                   monitor::local_time_text(now - kDay) + "  access  查询失败（HTTP 502）"}));
+  CliResult csv = in_store({"history", "a.com", "--since", "3d", "--format", "csv"});
+  ASSERT_EQ(csv.lines().size(), 3u);
+  // Thirteen value fields left empty, then why it failed.
+  EXPECT_EQ(csv.lines()[2],
+            monitor::iso_time_text(now - kDay) + ",access,failed" + std::string(14, ',') + "HTTP 502");
+  EXPECT_EQ(in_store({"history"}).status, 2);
+
+  CliResult pruned = in_store({"prune", "--older-than", "30"});
+  EXPECT_EQ(pruned.status, 0) << pruned.err;
+  EXPECT_EQ(pruned.out, "removed 1 results and 1 runs older than 30 days\n");
+  EXPECT_EQ(in_store({"history", "a.com"}).lines().size(), 2u);
+  EXPECT_EQ(in_store({"prune"}).status, 2);
+}
+
+TEST_F(CliMonitor, ARunKilledMidwayLeavesWholeBatchesInAStoreThatOpens) {
+  std::atomic<std::int64_t> seen{0};
+  CliOptions options;
+  options.while_running = [&](int pid) {
+    // Killed once some batches are in: the recorder writes one at least every second.
+    EXPECT_TRUE(eventually(
+        [&] {
+          if (!file_exists(db())) return false;
+          auto s = store::open_store(db());
+          if (!s.ok()) return false;
+          auto runs = s.value->runs();
+          seen = runs.value.empty() ? 0 : runs.value[0].results;
+          return seen >= 3;
+        },
+        std::chrono::seconds(30)));
+    ::kill(pid, SIGKILL);
+  };
+  CliResult killed = inclusion({}, domain_lines(40), options);
+  EXPECT_EQ(killed.status, 128 + SIGKILL);
+
+  auto s = open_or_fail(db());
+  ASSERT_TRUE(s);
+  auto runs = s->runs();
+  ASSERT_EQ(runs.value.size(), 1u);
+  EXPECT_FALSE(runs.value[0].end);  // the run never ended
+  const std::int64_t stored = runs.value[0].results;
+  EXPECT_GE(stored, seen.load());
+  EXPECT_LT(stored, 40);
+  // The domains stored are the first ones, every one of them, each with all four counts.
+  for (int i = 1; i <= 40; ++i) {
+    auto h = s->history(Tool::Inclusion, "d" + std::to_string(i) + ".com");
+    ASSERT_TRUE(h.ok()) << h.error;
+    ASSERT_EQ(h.value.size(), i <= stored ? 1u : 0u) << i;
+    if (i > stored) continue;
+    const ItemResult& r = h.value[0];
+    EXPECT_EQ(std::tuple(r.total, r.day, r.week, r.links), std::tuple(100 * i, 1, 2, 3));
+  }
+  // The next run records on top.
+  EXPECT_EQ(inclusion({}, "e1.com\n").status, 0);
+  EXPECT_EQ(open_or_fail(db())->runs().value.size(), 2u);
+}
+
+TEST_F(CliMonitor, TwoRunsWritingAtOnceLoseNothing) {
+  auto first = std::async(std::launch::async, [&] { return inclusion({}, domain_lines(6, "d")); });
+  auto second = std::async(std::launch::async, [&] { return inclusion({}, domain_lines(6, "e")); });
+  EXPECT_EQ(first.get().status, 0);
+  EXPECT_EQ(second.get().status, 0);
+  auto s = open_or_fail(db());
+  auto runs = s->runs();
+  ASSERT_EQ(runs.value.size(), 2u);
+  for (const store::RunRecord& run : runs.value) {
+    EXPECT_EQ(run.results, 6);
+    EXPECT_EQ(run.end, store::RunEnd::Done);
+  }
+  auto latest = s->latest(Tool::Inclusion);
+  EXPECT_EQ(latest.value.size(), 12u);
+}
+
+// --- shards ------------------------------------------------------------------------------------
+
+enum class Backend { Sqlite, Postgres };
+
+// A fresh schema in the test cluster, dropped at the end.
+class PgSchema {
+ public:
+  explicit PgSchema(bool wanted) {
+    const char* url = std::getenv("TESSALY_TEST_PG_URL");
+    if (!wanted || !url) return;
+    name_ = "cli" + std::to_string(::getpid());
+    exec(url, "CREATE SCHEMA " + name_);
+    url_ = std::string(url) + (std::string(url).find('?') == std::string::npos ? "?" : "&") +
+           "options=-c%20search_path%3D" + name_;
+  }
+  ~PgSchema() {
+    if (!name_.empty()) exec(std::getenv("TESSALY_TEST_PG_URL"), "DROP SCHEMA " + name_ + " CASCADE");
+  }
+  const std::string& url() const { return url_; }
+
+ private:
+  static void exec(const char* url, const std::string& sql) {
+    PGconn* conn = PQconnectdb(url);
+    PQsetNoticeProcessor(
+        conn, [](void*, const char*) {}, nullptr);
+    PGresult* result = PQexec(conn, sql.c_str());
+    EXPECT_EQ(PQresultStatus(result), PGRES_COMMAND_OK) << PQerrorMessage(conn);
+    PQclear(result);
+    PQfinish(conn);
+  }
+  std::string name_, url_;
+};
+
+class CliShards : public CliMonitor, public ::testing::WithParamInterface<Backend> {};
+
+INSTANTIATE_TEST_SUITE_P(Backends, CliShards, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         [](const auto& b) { return b.param == Backend::Sqlite ? "Sqlite" : "Postgres"; });
+
+TEST_P(CliShards, ThreeShardsRecordEveryDomainOnce) {
+  PgSchema schema(GetParam() == Backend::Postgres);
+  if (GetParam() == Backend::Postgres && schema.url().empty())
+    GTEST_SKIP() << "TESSALY_TEST_PG_URL is not set (scripts/test.sh starts a throw-away cluster)";
+  const std::string address = GetParam() == Backend::Sqlite ? db() : schema.url();
+  // The machines of a cluster, each with its shard, at once.
+  std::vector<std::future<CliResult>> shards;
+  for (const char* shard : {"1/3", "2/3", "3/3"})
+    shards.push_back(std::async(std::launch::async, [&, shard] {
+      return inclusion({"--shard", shard, "--db", address, "--format", "csv"}, domain_lines(10));
+    }));
+  std::multiset<std::string> printed;
+  for (auto& shard : shards) {
+    CliResult r = shard.get();
+    EXPECT_EQ(r.status, 0) << r.err;
+    Lines lines = r.lines();
+    for (size_t i = 1; i < lines.size(); ++i) printed.insert(lines[i].substr(lines[i].find(',') + 1));
+  }
+  EXPECT_EQ(printed.size(), 10u);
+  EXPECT_EQ(std::set<std::string>(printed.begin(), printed.end()).size(), 10u);
+
+  auto s = open_or_fail(address);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->runs().value.size(), 3u);
+  auto recent = s->recent(Tool::Inclusion, 5, store::OutcomeFilter::Any);
+  ASSERT_EQ(recent.value.size(), 10u);
+  for (const store::ItemHistory& h : recent.value) EXPECT_EQ(h.results.size(), 1u) << h.item;
+
+  // A shard outside 1..N is refused before anything runs.
+  for (const char* bad : {"0/3", "4/3", "1/0", "2", "a/b", "1/3/5"}) {
+    CliResult refused = inclusion({"--shard", bad, "--db", address}, "d1.com\n");
+    EXPECT_EQ(refused.status, 2) << bad;
+    EXPECT_NE(refused.err.find("--shard takes K/N"), std::string::npos) << refused.err;
+  }
+  EXPECT_EQ(s->runs().value.size(), 3u);
+}
+
+}  // namespace
