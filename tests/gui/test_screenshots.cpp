@@ -232,7 +232,8 @@ class ScreenshotTest : public QObject {
     {
       auto opened = store::open_store(db);
       QVERIFY2(opened.ok(), opened.error.c_str());
-      seed_cluster(*opened.value, store::now_seconds());
+      // Fixed days, so that the picture stays the same from one rendering to the next.
+      seed_cluster(*opened.value, 1'728'032'400);  // 2024-10-04 09:00 UTC
     }
     window_store().configure(db, true);
     MainWindow main;
