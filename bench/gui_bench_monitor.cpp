@@ -44,19 +44,23 @@ namespace {
 
 struct Timing {
   double ms;
-  double gap_ms;
+  double gap_ms;   // the window thread's longest stall (wall time)
+  double busy_ms;  // its longest piece of work (processor time)
 };
 
 void print(const char* name, std::vector<Timing> runs) {
-  std::vector<double> ms, gaps;
+  std::vector<double> ms, gaps, busy;
   for (const Timing& t : runs) {
     ms.push_back(t.ms);
     gaps.push_back(t.gap_ms);
+    busy.push_back(t.busy_ms);
   }
-  const double worst_gap = *std::max_element(gaps.begin(), gaps.end());
-  std::printf("%-52s %7.1f ms (median of %zu, %.1f-%.1f)   longest window-thread stall %5.1f ms\n", name,
-              median(ms), runs.size(), *std::min_element(ms.begin(), ms.end()),
-              *std::max_element(ms.begin(), ms.end()), worst_gap);
+  std::printf(
+      "%-46s %7.1f ms (median of %zu, %.1f-%.1f)   window-thread stall: median %5.1f ms, worst %5.1f ms;"
+      " longest work %5.1f ms\n",
+      name, median(ms), runs.size(), *std::min_element(ms.begin(), ms.end()),
+      *std::max_element(ms.begin(), ms.end()), median(gaps), *std::max_element(gaps.begin(), gaps.end()),
+      *std::max_element(busy.begin(), busy.end()));
   std::fflush(stdout);
 }
 
@@ -70,7 +74,10 @@ Timing measure(Act act, Done done, QWidget* shown) {
   QWidget* painted = act();
   if (!QTest::qWaitFor(done, 60000)) qFatal("the window did not finish");
   (painted ? painted : shown)->repaint();
-  return {static_cast<double>(clock.nsecsElapsed()) / 1e6, probe.stop_ms()};
+  const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+  QTest::qWait(2);  // the probe's next tick closes the stretch that ended here
+  const double gap = probe.stop_ms();
+  return {ms, gap, probe.busy_ms()};
 }
 
 // The peer's reads, through the library directly.
@@ -143,7 +150,8 @@ int main(int argc, char** argv) {
     (r == 0 ? first : opens).push_back(t);
     if (r < runs) {
       w->close();
-      QTest::qWaitFor([] { return open_window(MonitorWindow::kWindow) == nullptr; });
+      if (!QTest::qWaitFor([] { return open_window(MonitorWindow::kWindow) == nullptr; }))
+        qFatal("the window did not close");
     }
   }
   print("open to rows shown, first opening (opens the store)", first);

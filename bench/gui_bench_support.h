@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <time.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -18,7 +20,9 @@ T* find(QWidget* root, const char* name) {
 }
 
 // Largest gap between ticks of a 1 ms timer running on the window thread: the longest stretch
-// during which the window could not respond.
+// during which the window could not respond. On a busy machine a gap also holds the time the
+// thread waited for a processor; busy_ms() gives the most processor time the window thread
+// spent between two ticks, which is its own longest piece of work.
 class GapProbe : public QObject {
  public:
   GapProbe() {
@@ -31,6 +35,9 @@ class GapProbe : public QObject {
         longest_end_ = now;
       }
       last_ = now;
+      const qint64 cpu = thread_cpu_ns();
+      longest_busy_ = std::max(longest_busy_, cpu - last_cpu_);
+      last_cpu_ = cpu;
     });
   }
   void start() {
@@ -38,8 +45,11 @@ class GapProbe : public QObject {
     last_ = 0;
     longest_ = 0;
     longest_end_ = 0;
+    last_cpu_ = thread_cpu_ns();
+    longest_busy_ = 0;
     timer_.start();
   }
+  double busy_ms() const { return static_cast<double>(longest_busy_) / 1e6; }
   double stop_ms() {
     timer_.stop();
     return static_cast<double>(longest_) / 1e6;
@@ -48,11 +58,19 @@ class GapProbe : public QObject {
   double longest_end_ms() const { return static_cast<double>(longest_end_) / 1e6; }
 
  private:
+  static qint64 thread_cpu_ns() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<qint64>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+  }
+
   QTimer timer_;
   QElapsedTimer clock_;
   qint64 last_ = 0;
   qint64 longest_ = 0;
   qint64 longest_end_ = 0;
+  qint64 last_cpu_ = 0;
+  qint64 longest_busy_ = 0;
 };
 
 inline double median(std::vector<double> v) {

@@ -64,7 +64,9 @@ int main(int argc, char** argv) {
 
   fakes::FakeServer server;
   fakes::FakeBaiduSearch baidu(server);
-  research::InclusionOptions options{.query_wait_ms = 0, .domain_wait_ms = 0};
+  research::InclusionOptions options;
+  options.query_wait_ms = 0;
+  options.domain_wait_ms = 0;
   for (int i = 0; i < domains; ++i) {
     const std::string domain = "site" + std::to_string(i) + ".com";
     baidu.set_site(domain, {std::to_string(1000 + i), std::to_string(i % 7), std::to_string(i % 50),
