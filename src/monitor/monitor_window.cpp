@@ -140,7 +140,10 @@ MonitorWindow::MonitorWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
   filter_->setPlaceholderText(QStringLiteral("域名、标题或IP"));
   filter_->setClearButtonEnabled(true);
   filter_->setMaximumWidth(220);
-  alerts_only_ = make_check(this, "选择框只看报警", QStringLiteral("只看有报警的域名"), false);
+  // The alert filter: every domain, those with any alert, or those with an alert of one rule.
+  QStringList alert_choices = {QStringLiteral("全部域名"), QStringLiteral("有报警的域名")};
+  for (const RuleLayout& layout : kRuleLayouts) alert_choices << qtext(monitor::alert_title(layout.kind));
+  alert_filter_ = make_combo(this, "组合框报警", alert_choices);
   auto* refresh_button = make_button(this, "按钮刷新", QStringLiteral("刷新"));
   auto* export_csv_button = make_button(this, "按钮导出CSV", QStringLiteral("导出CSV"));
   auto* export_text_button = make_button(this, "按钮导出文本", QStringLiteral("导出文本"));
@@ -149,7 +152,7 @@ MonitorWindow::MonitorWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
   auto* top = new QHBoxLayout;
   top->addWidget(filter_label);
   top->addWidget(filter_);
-  top->addWidget(alerts_only_);
+  top->addWidget(alert_filter_);
   top->addWidget(refresh_button);
   top->addWidget(export_csv_button);
   top->addWidget(export_text_button);
@@ -292,7 +295,7 @@ MonitorWindow::MonitorWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
   connect(export_text_button, &QPushButton::clicked, this, [this] { export_text(); });
   connect(save, &QPushButton::clicked, this, [this] { save_rules(); });
   connect(filter_, &QLineEdit::textChanged, this, [this] { apply_filter(); });
-  connect(alerts_only_, &QCheckBox::toggled, this, [this] { apply_filter(); });
+  connect(alert_filter_, &QComboBox::currentIndexChanged, this, [this] { apply_filter(); });
   connect(domains_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current) {
             if (current.isValid()) show_history(current.row());
@@ -375,15 +378,20 @@ void MonitorWindow::fill_lists(bool new_overview) {
   const int selected = domains_->selected_row();
   const QString selected_domain =
       selected >= 0 ? domains_->report_model()->cell(selected, kDomain) : QString();
-  const Text filter = to_gbk(filter_->text().trimmed());
-  const bool alerts_only = alerts_only_->isChecked();
+  monitor::OverviewFilter filter;
+  filter.text = to_gbk(filter_->text().trimmed());
+  const int choice = alert_filter_->currentIndex();
+  filter.alerts = choice <= 0   ? monitor::OverviewFilter::Alerts::All
+                  : choice == 1 ? monitor::OverviewFilter::Alerts::Any
+                                : monitor::OverviewFilter::Alerts::Rule;
+  if (choice >= 2) filter.rule = kRuleLayouts[choice - 2].kind;
   shown_.clear();
   std::vector<std::vector<QString>> cells;
   int alerted = 0;
   for (size_t i = 0; i < overview_->rows.size(); ++i) {
     const monitor::OverviewRow& row = overview_->rows[i];
     alerted += row.alerts.empty() ? 0 : 1;
-    if (!monitor::row_passes(row, filter, alerts_only)) continue;
+    if (!monitor::row_passes(row, filter)) continue;
     shown_.push_back(static_cast<int>(i));
     cells.push_back(overview_->cells[i]);
   }
@@ -402,8 +410,7 @@ void MonitorWindow::fill_lists(bool new_overview) {
 
   std::vector<std::vector<QString>> alert_cells;
   for (size_t i = 0; i < overview_->alerts.size(); ++i)
-    if (filter.empty() || find_text(overview_->alerts[i].item, filter, 1, true) != kNotFound)
-      alert_cells.push_back(overview_->alert_cells[i]);
+    if (monitor::alert_passes(overview_->alerts[i], filter)) alert_cells.push_back(overview_->alert_cells[i]);
   alerts_->lv_clear();
   alerts_->report_model()->insert_rows(0, std::move(alert_cells));
 

@@ -14,6 +14,7 @@
 
 class QChartView;
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QSpinBox;
@@ -33,7 +34,7 @@ class MonitorWindow : public ToolWindow {
 
   // 按钮刷新: reads the rows, the alerts and the rules again (the window does it on opening).
   void refresh();
-  // Shows the rows that pass the filter box and the alerts-only box.
+  // Shows the rows (and alerts) that pass the filter box and the alert filter.
   void apply_filter();
   // The charts of the domain in the list's row (a row of the shown list).
   void show_history(int row);
@@ -62,7 +63,7 @@ class MonitorWindow : public ToolWindow {
   std::vector<store::AlertRule> rules_in_boxes() const;
 
   QLineEdit* filter_;
-  QCheckBox* alerts_only_;
+  QComboBox* alert_filter_;
   QLabel* status_;
   QLabel* history_title_;
   ReportList* domains_;

@@ -1,5 +1,6 @@
 #include "monitor/overview.h"
 
+#include <algorithm>
 #include <ctime>
 #include <map>
 
@@ -76,12 +77,21 @@ std::vector<OverviewRow> overview_rows(const std::vector<DomainRow>& rows, const
   return out;
 }
 
-bool row_passes(const OverviewRow& row, const Text& filter, bool alerts_only) {
-  if (alerts_only && row.alerts.empty()) return false;
-  if (filter.empty()) return true;
+bool row_passes(const OverviewRow& row, const OverviewFilter& filter) {
+  using Alerts = OverviewFilter::Alerts;
+  if (filter.alerts == Alerts::Any && row.alerts.empty()) return false;
+  if (filter.alerts == Alerts::Rule && std::none_of(row.alerts.begin(), row.alerts.end(),
+                                                    [&](const Alert& a) { return a.rule == filter.rule; }))
+    return false;
+  if (filter.text.empty()) return true;
   for (const Text* field : {&row.domain, &row.title, &row.ip})
-    if (find_text(*field, filter, 1, true) != kNotFound) return true;
+    if (find_text(*field, filter.text, 1, true) != kNotFound) return true;
   return false;
+}
+
+bool alert_passes(const Alert& alert, const OverviewFilter& filter) {
+  if (filter.alerts == OverviewFilter::Alerts::Rule && alert.rule != filter.rule) return false;
+  return filter.text.empty() || find_text(alert.item, filter.text, 1, true) != kNotFound;
 }
 
 Text alert_titles(const OverviewRow& row) {

@@ -29,9 +29,17 @@ struct OverviewRow {
 // these rows, such as keywords, are in no row).
 std::vector<OverviewRow> overview_rows(const std::vector<DomainRow>& rows, const std::vector<Alert>& alerts);
 
-// A row passes when it has an alert (or alerts_only is off) and `filter` (GBK, "" for any) is
-// found in its domain, title or IP, ASCII letters without case.
-bool row_passes(const OverviewRow& row, const Text& filter, bool alerts_only);
+// What the window's filters keep: `text` (GBK, "" for any) found in a row's domain, title or IP
+// (in an alert's item), ASCII letters without case; and every row, the rows with an alert, or
+// the rows with an alert of one rule (alerts: every alert, or those of the rule).
+struct OverviewFilter {
+  enum class Alerts { All, Any, Rule };
+  Text text;
+  Alerts alerts = Alerts::All;
+  store::AlertKind rule = store::AlertKind::InclusionDrop;
+};
+bool row_passes(const OverviewRow& row, const OverviewFilter& filter);
+bool alert_passes(const Alert& alert, const OverviewFilter& filter);
 
 // The alerts of a row as the window's column shows them ("收录下降，标题变化").
 Text alert_titles(const OverviewRow& row);

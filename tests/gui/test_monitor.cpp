@@ -6,9 +6,11 @@
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineSeries>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScatterSeries>
@@ -193,19 +195,36 @@ class MonitorTest : public QObject {
     QCoreApplication::sendEvent(filter, &commit);
     QCOMPARE(column_of(domains, 0), sl({"c.net"}));
     filter->clear();
-    click(control<QCheckBox>(w, "选择框只看报警"));
+    // The alert filter, as the keyboard moves through it: the domains with any alert, then
+    // those with an alert of one rule (and only that rule's alerts below).
+    auto* by_alert = control<QComboBox>(w, "组合框报警");
+    by_alert->setFocus();
+    QTest::keyClick(by_alert, Qt::Key_Down);
+    QCOMPARE(by_alert->currentText(), QStringLiteral("有报警的域名"));
     QCOMPARE(column_of(domains, 0), sl({"a.com", "b.com"}));
+    QCOMPARE(column_of(alerts, 0), sl({"a.com", "a.com", "b.com", "禁词"}));
+    QTest::keyClick(by_alert, Qt::Key_Down);
+    QCOMPARE(by_alert->currentText(), QStringLiteral("收录下降"));
+    QCOMPARE(column_of(domains, 0), sl({"a.com"}));
+    QCOMPARE(column_of(alerts, 1), sl({"收录下降"}));
+    QTest::keyClick(by_alert, Qt::Key_Up);
     type_text(filter, QStringLiteral("B.COM"));
     QCOMPARE(column_of(domains, 0), sl({"b.com"}));
     QCOMPARE(column_of(alerts, 0), sl({"b.com"}));
 
     // The menu opens the same window.
-    QAction* menu_entry = main.menuBar()->findChild<QAction*>(QStringLiteral("菜单站群监控"));
-    QVERIFY(menu_entry);
     w->close();
     QVERIFY(wait_until([] { return open_window(MonitorWindow::kWindow) == nullptr; }));
-    menu_entry->trigger();
-    QVERIFY(qobject_cast<MonitorWindow*>(open_window(MonitorWindow::kWindow)));
+    QMenuBar* bar = main.menuBar();
+    auto* menu = control<QMenu>(bar, "菜单工具");
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    QVERIFY(wait_until([&] { return menu->isVisible(); }));
+    QAction* entry = menu->findChild<QAction*>(QStringLiteral("菜单站群监控"));
+    QVERIFY(entry);
+    QCOMPARE(entry->text(), QStringLiteral("站群监控"));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+    QVERIFY(wait_until(
+        [] { return qobject_cast<MonitorWindow*>(open_window(MonitorWindow::kWindow)) != nullptr; }));
   }
 
   void a_domains_history_as_charts_and_the_exports() {
@@ -227,9 +246,16 @@ class MonitorTest : public QObject {
     QCOMPARE(static_cast<QScatterSeries*>(access[1])->count(), 2);  // down
     QCOMPARE(control<QLabel>(w, "标签走势")->text(), QStringLiteral("b.com：5次收录查询，5次访问检查"));
     save_screenshot(w, "monitor");
+    // An alert picks its domain, and the charts follow.
+    click_row(control<ReportList>(w, "超级列表框报警"), 0);
+    QVERIFY(wait_until([&] { return drawn.count() > 1; }));
+    QCOMPARE(domains->selected_row(), 0);
+    QCOMPARE(control<QLabel>(w, "标签走势")->text(), QStringLiteral("a.com：5次收录查询，5次访问检查"));
 
     // The exports take the rows shown.
-    click(control<QCheckBox>(w, "选择框只看报警"));
+    auto* by_alert = control<QComboBox>(w, "组合框报警");
+    by_alert->setFocus();
+    QTest::keyClick(by_alert, Qt::Key_Down);  // the domains with an alert
     HookRecorder hooks;
     const std::string csv_path = folder_->file("out.csv"), text_path = folder_->file("out.txt");
     hooks.next_files << from_path(csv_path) << from_path(text_path);
