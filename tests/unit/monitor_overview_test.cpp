@@ -1,0 +1,106 @@
+// The monitoring's table as texts: what a domain's row shows from its newest results, the
+// filters, and the exports' bytes where a field needs quoting; a stored result as a line.
+#include <gtest/gtest.h>
+
+#include "core/text/charset.h"
+#include "monitor/overview.h"
+#include "support/test_support.h"
+
+namespace tessaly::monitor {
+namespace {
+
+using store::ItemResult;
+using store::Outcome;
+using test::g;
+
+ItemResult result(Outcome outcome, std::int64_t at) {
+  ItemResult r;
+  r.outcome = outcome;
+  r.at = at;
+  return r;
+}
+
+DomainRow row_of(const std::string& domain) {
+  DomainRow row;
+  row.domain = domain;
+  ItemResult before = result(Outcome::Result, 1000), now = result(Outcome::Result, 2000);
+  before.total = 1200;
+  now.total = 900;
+  now.day = 0;
+  row.inclusion = {domain, result(Outcome::Failed, 3000), now, before};  // the newest check failed
+  ItemResult page = result(Outcome::Result, 2500);
+  page.reachable = true;
+  page.title = g("标题, 带\"引号\"");
+  row.access = {domain, result(Outcome::RateLimited, 2600), page, std::nullopt};
+  ItemResult whois = result(Outcome::Result, 100);
+  whois.expires = g("2030年4月5日 12:00:00");
+  row.whois = {domain, whois, whois, std::nullopt};
+  return row;
+}
+
+TEST(MonitorOverview, ARowShowsTheNewestValuesAndTheExportsQuoteWhatNeedsIt) {
+  const std::vector<Alert> alerts = {{"a.com", store::AlertKind::InclusionDrop, g("收录下降了"), 2000},
+                                     {"a.com", store::AlertKind::InclusionDrop, g("再说一次"), 2000},
+                                     {g("关键词"), store::AlertKind::NewlyCensored, g("新屏蔽"), 2000}};
+  const std::vector<OverviewRow> rows = overview_rows({row_of("a.com"), row_of("b.com")}, alerts);
+  ASSERT_EQ(rows.size(), 2u);
+  const OverviewRow& a = rows[0];
+  // The values of the newest check with values, though a later one failed; the change of the
+  // total; a refused access check says so; a whois date in ISO form.
+  EXPECT_EQ(std::vector<Text>({a.total, a.day, a.week, a.change, a.reachable, a.title, a.expires}),
+            std::vector<Text>({"900", "0", "", "-300", g("频率受限"), g("标题, 带\"引号\""), "2030-04-05"}));
+  EXPECT_EQ(a.checked, local_time_text(3000));
+  EXPECT_EQ(a.alerts.size(), 2u);
+  EXPECT_EQ(alert_titles(a), g("收录下降"));  // a rule is named once
+  EXPECT_TRUE(rows[1].alerts.empty());        // the keyword's alert is no domain's
+
+  const std::string csv = overview_csv({a});
+  EXPECT_EQ(csv,
+            "domain,total,day,week,links,change,reachable,title,ip,expires,alerts,checked\r\n"
+            "a.com,900,0,,,-300,频率受限,\"标题, 带\"\"引号\"\"\",,2030-04-05,收录下降," +
+                utf8(a.checked) + "\r\n");
+  EXPECT_EQ(overview_text({a, rows[1]}).substr(0, g("1---域名：a.com---总收录：900---").size()),
+            g("1---域名：a.com---总收录：900---"));
+  EXPECT_NE(overview_text({a, rows[1]}).find(g("\r\n2---域名：b.com---")), std::string::npos);
+
+  using Alerts = OverviewFilter::Alerts;
+  struct Case {
+    OverviewFilter filter;
+    bool a, b;
+  };
+  const std::vector<Case> cases = {
+      {{"", Alerts::All, {}}, true, true},
+      {{"B.COM", Alerts::All, {}}, false, true},
+      {{g("引号"), Alerts::All, {}}, true, true},  // in the title
+      {{"", Alerts::Any, {}}, true, false},
+      {{"", Alerts::Rule, store::AlertKind::InclusionDrop}, true, false},
+      {{"", Alerts::Rule, store::AlertKind::Expiry}, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(row_passes(rows[0], c.filter), c.a) << c.filter.text;
+    EXPECT_EQ(row_passes(rows[1], c.filter), c.b) << c.filter.text;
+  }
+  EXPECT_TRUE(alert_passes(alerts[2], {"", Alerts::Rule, store::AlertKind::NewlyCensored}));
+  EXPECT_FALSE(alert_passes(alerts[2], {"", Alerts::Rule, store::AlertKind::InclusionDrop}));
+}
+
+TEST(MonitorOverview, AStoredResultAsALine) {
+  ItemResult counts = result(Outcome::Result, 0);
+  counts.tool = store::Tool::Inclusion;
+  counts.total = 1234;
+  counts.day = 5;
+  ItemResult failed = result(Outcome::Failed, 0);
+  failed.detail = "HTTP 503";
+  ItemResult unregistered = result(Outcome::Empty, 0);
+  unregistered.tool = store::Tool::Whois;
+  ItemResult censored = result(Outcome::Result, 0);
+  censored.tool = store::Tool::Banned;
+  censored.censored = true;
+  EXPECT_EQ(result_text(counts), g("总收录 1234，24小时 5"));
+  EXPECT_EQ(result_text(failed), g("查询失败（HTTP 503）"));
+  EXPECT_EQ(result_text(unregistered), g("未注册"));
+  EXPECT_EQ(result_text(censored), g("屏蔽"));
+}
+
+}  // namespace
+}  // namespace tessaly::monitor
