@@ -4,9 +4,14 @@
 // written before the clock stops) and without it (--no-record), in turns, RUNS times each. The
 // tool runs without its pauses between queries, so the run is as short as its requests and
 // parsing make it and the recording's share as large as it can be (with the pauses, the same
-// recording sits beside a run of several minutes).
+// recording sits beside a run of several minutes). Both wall time and the process's processor
+// time are given. On a busy machine a loopback run varies from run to run by more than the
+// recording costs, so the recording's own cost is also measured alone: the sink calls of one run
+// played again through the recording sink into the store (wall time until the run's last batch
+// is written), beside the same calls without the recording, as a share of the run's time.
 //   net_bench_recording [DOMAINS] [RUNS] [STORE]   STORE: a store address (default: an SQLite
 //                                                  file in a temporary folder)
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,6 +46,43 @@ class Lines : public research::InclusionSink {
 
  private:
   research::InclusionRow row_;
+};
+
+// The calls a run made to its sink, to play them again.
+class CallLog : public research::InclusionSink {
+ public:
+  void row_started(int position, const Text& domain) override { calls_.push_back({position, 0, domain, {}}); }
+  void count_found(int position, int column, const Text& count, ItemOutcome outcome) override {
+    calls_.push_back({position, column, count, outcome});
+  }
+  void play(research::InclusionSink& sink) const {
+    for (const Call& c : calls_)
+      if (c.column == 0)
+        sink.row_started(c.position, c.text);
+      else
+        sink.count_found(c.position, c.column, c.text, c.outcome);
+  }
+
+ private:
+  struct Call {
+    int position, column;
+    Text text;
+    ItemOutcome outcome;
+  };
+  std::vector<Call> calls_;
+};
+
+double cpu_ms() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto ms = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+  };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+struct Timing {
+  double wall_ms, cpu_ms;
 };
 
 double median(std::vector<double> v) {
@@ -82,34 +124,70 @@ int main(int argc, char** argv) {
   }
   auto run = [&](store::StoreService& service) {
     const auto start = Clock::now();
+    const double cpu_start = cpu_ms();
     Lines lines;
     store::RunRecording recording(&service, store::Tool::Inclusion);
     monitor::InclusionRecording recorded(lines, recording);
     research::run_inclusion_query(options, recorded);
     const store::StoreStatus status = recording.finish(store::RunEnd::Done);
     if (!status.ok()) std::fprintf(stderr, "net_bench_recording: %s\n", status.error.c_str());
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    return Timing{std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
+                  cpu_ms() - cpu_start};
   };
   run(recording_off);  // warm: connections, pages, caches
-  std::vector<double> with, without;
+  std::vector<double> with, without, with_cpu, without_cpu;
+  auto add = [](std::vector<double>& wall, std::vector<double>& cpu, Timing t) {
+    wall.push_back(t.wall_ms);
+    cpu.push_back(t.cpu_ms);
+  };
   for (int r = 0; r < runs; ++r) {
     if (r % 2 == 0) {
-      with.push_back(run(recording_on));
-      without.push_back(run(recording_off));
+      add(with, with_cpu, run(recording_on));
+      add(without, without_cpu, run(recording_off));
     } else {
-      without.push_back(run(recording_off));
-      with.push_back(run(recording_on));
+      add(without, without_cpu, run(recording_off));
+      add(with, with_cpu, run(recording_on));
     }
   }
-  const double a = median(with), b = median(without);
-  std::printf("inclusion run of %d domains (%d queries) on loopback, median of %d runs in turns:\n", domains,
-              4 * domains, runs);
-  std::printf("  recorded into %-40s %8.1f ms (%.1f-%.1f)\n", recording_on.store().value->location().c_str(),
-              a, *std::min_element(with.begin(), with.end()), *std::max_element(with.begin(), with.end()));
-  std::printf("  peer: --no-record %34s %8.1f ms (%.1f-%.1f)\n", "", b,
-              *std::min_element(without.begin(), without.end()),
-              *std::max_element(without.begin(), without.end()));
-  std::printf("  recording adds %.2f %%\n", (a - b) * 100 / b);
+  auto range = [](const std::vector<double>& v) {
+    return std::pair(*std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
+  };
+  std::printf("inclusion run of %d domains (%d queries) on loopback, into %s; median of %d runs in turns:\n",
+              domains, 4 * domains, recording_on.store().value->location().c_str(), runs);
+  const auto [w0, w1] = range(with);
+  const auto [n0, n1] = range(without);
+  std::printf("  recorded     wall %8.1f ms (%.1f-%.1f)   processor %8.1f ms\n", median(with), w0, w1,
+              median(with_cpu));
+  std::printf("  --no-record  wall %8.1f ms (%.1f-%.1f)   processor %8.1f ms\n", median(without), n0, n1,
+              median(without_cpu));
+  std::printf("  recording adds: wall %+.2f %%, processor %+.2f %%\n",
+              (median(with) - median(without)) * 100 / median(without),
+              (median(with_cpu) - median(without_cpu)) * 100 / median(without_cpu));
+
+  // The recording alone: one run's sink calls played again, with and without it.
+  CallLog log;
+  research::run_inclusion_query(options, log);
+  auto replay = [&](store::StoreService& service) {
+    const auto start = Clock::now();
+    const double cpu_start = cpu_ms();
+    Lines lines;
+    store::RunRecording recording(&service, store::Tool::Inclusion);
+    monitor::InclusionRecording recorded(lines, recording);
+    log.play(recorded);
+    recording.finish(store::RunEnd::Done);
+    return Timing{std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
+                  cpu_ms() - cpu_start};
+  };
+  std::vector<double> alone, alone_cpu, bare, bare_cpu;
+  for (int r = 0; r < 3 * runs; ++r) {
+    add(alone, alone_cpu, replay(recording_on));
+    add(bare, bare_cpu, replay(recording_off));
+  }
+  const double cost = median(alone) - median(bare);
+  std::printf(
+      "  the recording alone (the run's sink calls again, %d times): %.1f ms wall, %.1f ms processor\n"
+      "  (without it %.1f ms): %.2f %% of the run without recording\n",
+      3 * runs, median(alone), median(alone_cpu), median(bare), cost * 100 / median(without));
   if (!folder.empty()) std::filesystem::remove_all(folder);
   return 0;
 }
