@@ -7,9 +7,38 @@
 
 namespace tessaly::domains {
 
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Each run of blanks that holds a line break becomes one space; the ends lose their blanks.
+Text fold_line_breaks(const Text& title) {
+  if (title.find_first_of("\r\n") == Text::npos) return title;
+  Text out;
+  out.reserve(title.size());
+  for (size_t i = 0; i < title.size();) {
+    if (!is_blank(title[i])) {
+      out += title[i++];  // CR, LF, space and tab are never the trail byte of a GBK character
+      continue;
+    }
+    size_t end = i;
+    bool line_break = false;
+    for (; end < title.size() && is_blank(title[end]); ++end)
+      line_break |= title[end] == '\r' || title[end] == '\n';
+    if (line_break)
+      out += ' ';
+    else
+      out.append(title, i, end - i);
+    i = end;
+  }
+  return trim_both(out);
+}
+
+}  // namespace
+
 Text page_title(PatternMatcher& matcher, const Text& page) {
-  matcher.search("<title>(.*?)</title>", page);
-  Text title = matcher.group_text(1, 1);
+  matcher.search("<title>([\\s\\S]*?)</title>", page);
+  Text title = fold_line_breaks(matcher.group_text(1, 1));
   if (title.empty()) return title;
   title = decode_html_entities(title);
   // A reference to a line break or another control character must not break the result line.
@@ -24,6 +53,13 @@ Text access_result_line(int k, const Text& site, const Text& title) {
   static const std::string no = gbk("状态:NO---标题：此域名可能不能访问。★★\r\n");
   if (title.empty()) return to_text(k) + flagged + site + no;
   return to_text(k) + "---" + site + ok + title + "\r\n";
+}
+
+Text access_failed_line(int k, const Text& site) {
+  static const std::string flagged = gbk("★---");
+  static const std::string state = gbk("状态:NO---标题：");
+  static const std::string tail = gbk("★★\r\n");
+  return to_text(k) + flagged + site + state + query_failed_text() + tail;
 }
 
 Text access_rate_limited_line(int k, const Text& site) {
@@ -51,16 +87,24 @@ void run_access_test(const TextList& sites, AccessSink& sink) {
   for (size_t k = 0; k < sites.size(); ++k) {
     const int position = static_cast<int>(k) + 1;
     HttpResponse response = http_request(sites[k], options);
-    RequestOutcome outcome = request_outcome(response);
-    if (outcome != RequestOutcome::Answered)
-      sink.request_problem(position, outcome, request_problem(response));
-    if (outcome == RequestOutcome::RateLimited) {
-      sink.site_checked(position, sites[k], {});
-      sink.result_line(access_rate_limited_line(position, sites[k]));
-    } else {
-      Text title = page_title(matcher, web_page_text(response.body, response.head));
-      sink.site_checked(position, sites[k], title);
-      sink.result_line(access_result_line(position, sites[k], title));
+    RequestOutcome request = page_outcome(response);
+    if (request != RequestOutcome::Answered) sink.request_problem(position, request, page_problem(response));
+    Text title = request == RequestOutcome::Answered
+                     ? page_title(matcher, web_page_text(response.body, response.head))
+                     : Text();
+    ItemOutcome outcome = item_outcome(request, !title.empty());
+    sink.site_checked(position, sites[k], title, outcome);
+    switch (outcome) {
+      case ItemOutcome::Result:
+      case ItemOutcome::Empty:
+        sink.result_line(access_result_line(position, sites[k], title));
+        break;
+      case ItemOutcome::Failed:
+        sink.result_line(access_failed_line(position, sites[k]));
+        break;
+      case ItemOutcome::RateLimited:
+        sink.result_line(access_rate_limited_line(position, sites[k]));
+        break;
     }
   }
 }
