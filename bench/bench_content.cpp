@@ -13,16 +13,15 @@
 #include <cstring>
 #include <string>
 
-#include "core/text/charset.h"
-#include "core/text/files.h"
 #include "content/conversions.h"
 #include "content/line_tools.h"
 #include "content_bench_data.h"
+#include "core/text/charset.h"
+#include "core/text/files.h"
 
 namespace {
 
 using namespace tessaly;
-using namespace tessaly::content;
 using namespace tessaly::bench;
 
 const std::string& lines_1m() {

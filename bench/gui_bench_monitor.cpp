@@ -45,7 +45,7 @@ namespace {
 struct Timing {
   double ms;
   double gap_ms;   // the window thread's longest stall (wall time)
-  double busy_ms;  // its longest piece of work (processor time)
+  double busy_ms;  // the window thread's own processor time within that stall
 };
 
 void print(const char* name, std::vector<Timing> runs) {
@@ -57,7 +57,7 @@ void print(const char* name, std::vector<Timing> runs) {
   }
   std::printf(
       "%-46s %7.1f ms (median of %zu, %.1f-%.1f)   window-thread stall: median %5.1f ms, worst %5.1f ms;"
-      " longest work %5.1f ms\n",
+      " its own work in the worst %5.1f ms\n",
       name, median(ms), runs.size(), *std::min_element(ms.begin(), ms.end()),
       *std::max_element(ms.begin(), ms.end()), median(gaps), *std::max_element(gaps.begin(), gaps.end()),
       *std::max_element(busy.begin(), busy.end()));
@@ -77,7 +77,7 @@ Timing measure(Act act, Done done, QWidget* shown) {
   const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
   QTest::qWait(2);  // the probe's next tick closes the stretch that ended here
   const double gap = probe.stop_ms();
-  return {ms, gap, probe.busy_ms()};
+  return {ms, gap, probe.longest_cpu_ms()};
 }
 
 // The peer's reads, through the library directly.

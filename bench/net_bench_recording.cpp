@@ -34,28 +34,28 @@ using namespace tessaly;
 using Clock = std::chrono::steady_clock;
 
 // The command line's row: the export line of each domain once its last count is in.
-class Lines : public research::InclusionSink {
+class Lines : public InclusionSink {
  public:
   void row_started(int, const Text& domain) override { row_ = {domain, {}, {}, {}, {}}; }
   void count_found(int position, int column, const Text& count, ItemOutcome) override {
     Text* cells[] = {&row_.total, &row_.day, &row_.week, &row_.links};
     *cells[column - 2] = count;
-    if (column == 5) out += research::inclusion_export_line(position, row_) + "\n";
+    if (column == 5) out += inclusion_export_line(position, row_) + "\n";
   }
   std::string out;
 
  private:
-  research::InclusionRow row_;
+  InclusionRow row_;
 };
 
 // The calls a run made to its sink, to play them again.
-class CallLog : public research::InclusionSink {
+class CallLog : public InclusionSink {
  public:
   void row_started(int position, const Text& domain) override { calls_.push_back({position, 0, domain, {}}); }
   void count_found(int position, int column, const Text& count, ItemOutcome outcome) override {
     calls_.push_back({position, column, count, outcome});
   }
-  void play(research::InclusionSink& sink) const {
+  void play(InclusionSink& sink) const {
     for (const Call& c : calls_)
       if (c.column == 0)
         sink.row_started(c.position, c.text);
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
 
   fakes::FakeServer server;
   fakes::FakeBaiduSearch baidu(server);
-  research::InclusionOptions options;
+  InclusionOptions options;
   options.query_wait_ms = 0;
   options.domain_wait_ms = 0;
   for (int i = 0; i < domains; ++i) {
@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
     Lines lines;
     store::RunRecording recording(&service, store::Tool::Inclusion);
     monitor::InclusionRecording recorded(lines, recording);
-    research::run_inclusion_query(options, recorded);
+    run_inclusion_query(options, recorded);
     const store::StoreStatus status = recording.finish(store::RunEnd::Done);
     if (!status.ok()) std::fprintf(stderr, "net_bench_recording: %s\n", status.error.c_str());
     return Timing{std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
 
   // The recording alone: one run's sink calls played again, with and without it.
   CallLog log;
-  research::run_inclusion_query(options, log);
+  run_inclusion_query(options, log);
   auto replay = [&](store::StoreService& service) {
     const auto start = Clock::now();
     const double cpu_start = cpu_ms();

@@ -8,7 +8,7 @@ BUILD_DIR="$BUILD_DIR" bash scripts/build.sh --target gui_test_screenshots >/dev
 QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 "$BUILD_DIR/tests/gui_test_screenshots" >/dev/null
 mkdir -p docs
 # docs name <- the screenshot test's name
-declare -A pictures=([workbench]=main_page0 [inclusion]=main_inclusion_after_run [monitor]=window34_monitor)
+declare -A pictures=([workbench]=main_page0 [inclusion]=main_inclusion_after_run [monitor]=window35_monitor)
 for name in "${!pictures[@]}"; do
   new="$BUILD_DIR/screenshots/${pictures[$name]}.png"
   old="docs/$name.png"

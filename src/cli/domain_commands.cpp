@@ -12,7 +12,7 @@ namespace {
 
 // --- access test -------------------------------------------------------------------------------
 
-class AccessLines : public domains::AccessSink {
+class AccessLines : public AccessSink {
  public:
   AccessLines(Context& c, const TextList& sites, Progress& progress)
       : c_(c), sites_(sites), progress_(progress) {}
@@ -62,15 +62,15 @@ void run_access(Context& c) {
   {
     Recording recording(c, store::Tool::Access);
     monitor::AccessRecording recorded(sink, recording.run());
-    domains::run_access_test(sites, recorded);
+    run_access_test(sites, recorded);
   }
   progress.clear();
-  note(utf8(domains::access_summary(sink.flagged()) + failures_tail(sink.counts())));
+  note(utf8(access_summary(sink.flagged()) + failures_tail(sink.counts())));
 }
 
 // --- whois -------------------------------------------------------------------------------------
 
-class WhoisLines : public domains::WhoisSink {
+class WhoisLines : public WhoisSink {
  public:
   WhoisLines(Context& c, const TextList& domains, Progress& progress)
       : c_(c), domains_(domains), progress_(progress) {}
@@ -79,16 +79,15 @@ class WhoisLines : public domains::WhoisSink {
   void request_problem(int position, RequestOutcome outcome, const std::string& why) override {
     c_.problems.add(position, domains_[static_cast<size_t>(position - 1)], outcome, why);
   }
-  void write_row(int index, const domains::DomainInfoRow& row, ItemOutcome outcome) override {
+  void write_row(int index, const DomainInfoRow& row, ItemOutcome outcome) override {
     const int position = index + 1;
     std::string registered = outcome == ItemOutcome::Result  ? "yes"
                              : outcome == ItemOutcome::Empty ? "no"
                                                              : "";
     // Each date also in ISO form, for scripts; the tool's own text stays beside it.
-    c_.out.row(
-        domains::all_rows_line(position, row),
-        {to_text(position), row[0], row[1], row[2], row[3], row[4], domains::iso_date(row[4]), row[5],
-         domains::iso_date(row[5]), row[6], domains::iso_date(row[6]), registered, status_word(outcome)});
+    c_.out.row(all_rows_line(position, row),
+               {to_text(position), row[0], row[1], row[2], row[3], row[4], iso_date(row[4]), row[5],
+                iso_date(row[5]), row[6], iso_date(row[6]), registered, status_word(outcome)});
     c_.out.flush();
     progress_.step();
   }
@@ -100,7 +99,7 @@ class WhoisLines : public domains::WhoisSink {
 };
 
 void run_whois(Context& c) {
-  domains::WhoisOptions options;
+  WhoisOptions options;
   options.domains = read_input_lines(c.args);
   const int delay = static_cast<int>(c.args.number("delay", 2000, 0, 3'600'000));
   options.delay_ms = [delay] { return delay; };
@@ -111,12 +110,12 @@ void run_whois(Context& c) {
   WhoisLines sink(c, options.domains, progress);
   Recording recording(c, store::Tool::Whois);
   monitor::WhoisRecording recorded(sink, recording.run());
-  domains::run_whois_query(options, recorded);
+  run_whois_query(options, recorded);
 }
 
 // --- IP lookup ---------------------------------------------------------------------------------
 
-class IpLines : public domains::IpLookupSink {
+class IpLines : public IpLookupSink {
  public:
   IpLines(Context& c, Progress& progress) : c_(c), progress_(progress) {}
 
@@ -127,7 +126,7 @@ class IpLines : public domains::IpLookupSink {
   void request_problem(int position, RequestOutcome outcome, const std::string& why) override {
     c_.problems.add(position, domain_, outcome, why);
   }
-  void result(int position, const domains::IpLookupResult& found, ItemOutcome outcome) override {
+  void result(int position, const IpLookupResult& found, ItemOutcome outcome) override {
     c_.out.row(to_text(position) + "---" + domain_ + "---" + found.ip + "---" + found.region,
                {to_text(position), domain_, found.ip, found.region, status_word(outcome)});
     c_.out.flush();
@@ -148,7 +147,7 @@ void run_ip(Context& c) {
   IpLines sink(c, progress);
   Recording recording(c, store::Tool::Ip);
   monitor::IpLookupRecording recorded(sink, recording.run());
-  domains::run_ip_lookup(domains, recorded);
+  run_ip_lookup(domains, recorded);
 }
 
 }  // namespace

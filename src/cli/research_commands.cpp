@@ -1,6 +1,8 @@
 // Search-engine research on the command line: inclusion counts, the banned-word check, the
-// keywords a domain ranks for, and keyword mining from the suggestion services.
+// keywords a domain ranks for, keyword mining from the suggestion services, and the active URL
+// push.
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -13,13 +15,14 @@
 #include "research/domain_mining.h"
 #include "research/inclusion.h"
 #include "research/keyword_miner.h"
+#include "research/url_push.h"
 
 namespace tessaly::cli {
 namespace {
 
 // --- inclusion ---------------------------------------------------------------------------------
 
-class InclusionLines : public research::InclusionSink {
+class InclusionLines : public InclusionSink {
  public:
   InclusionLines(Context& c, Progress& progress) : c_(c), progress_(progress) {}
 
@@ -33,9 +36,8 @@ class InclusionLines : public research::InclusionSink {
     outcome_ = combined_outcome(outcome_, outcome);
     if (column != 5) return;
     // The row is whole with its last count.
-    c_.out.row(
-        research::inclusion_export_line(position, row_),
-        {to_text(position), row_.domain, row_.total, row_.day, row_.week, row_.links, status_word(outcome_)});
+    c_.out.row(inclusion_export_line(position, row_), {to_text(position), row_.domain, row_.total, row_.day,
+                                                       row_.week, row_.links, status_word(outcome_)});
     c_.out.flush();
     progress_.step();
   }
@@ -46,12 +48,12 @@ class InclusionLines : public research::InclusionSink {
  private:
   Context& c_;
   Progress& progress_;
-  research::InclusionRow row_;
+  InclusionRow row_;
   ItemOutcome outcome_ = ItemOutcome::Empty;  // of the row's queries so far
 };
 
 void run_inclusion(Context& c) {
-  research::InclusionOptions options;
+  InclusionOptions options;
   options.domains = read_input_lines(c.args);
   options.domain_wait_ms = static_cast<int>(c.args.number("delay", 500, 0, 3'600'000));
   c.items = static_cast<long long>(options.domains.size());
@@ -60,7 +62,7 @@ void run_inclusion(Context& c) {
   InclusionLines sink(c, progress);
   Recording recording(c, store::Tool::Inclusion);
   monitor::InclusionRecording recorded(sink, recording.run());
-  research::run_inclusion_query(options, recorded);
+  run_inclusion_query(options, recorded);
 }
 
 // --- banned-word check -------------------------------------------------------------------------
@@ -76,16 +78,16 @@ void run_banned(Context& c) {
 
   // The checks end in any order; rows go out in list order as soon as the rows before them are
   // done.
-  std::vector<std::optional<research::BannedCheck>> results(keywords.size());
+  std::vector<std::optional<BannedCheck>> results(keywords.size());
   std::mutex mutex;
   size_t next_out = 0;
   auto emit_ready = [&] {
     for (; next_out < results.size() && results[next_out]; ++next_out) {
-      const research::BannedCheck& check = *results[next_out];
+      const BannedCheck& check = *results[next_out];
       const Text& keyword = keywords[next_out];
       const int position = static_cast<int>(next_out) + 1;
-      const bool normal = check.status == research::banned_status_normal();
-      const bool censored = check.status == research::banned_status_censored();
+      const bool normal = check.status == banned_status_normal();
+      const bool censored = check.status == banned_status_censored();
       if (normal_only && c.out.format() == Format::Text && !normal) continue;
       c.out.row(normal_only ? keyword : to_text(position) + "---" + keyword + "---" + check.status,
                 {to_text(position), keyword,
@@ -101,7 +103,7 @@ void run_banned(Context& c) {
                 .work =
                     [&](int row, int) {
                       const Text& keyword = keywords[static_cast<size_t>(row)];
-                      research::BannedCheck check = research::check_keyword_banned(keyword);
+                      BannedCheck check = check_keyword_banned(keyword);
                       recording.run().record(monitor::banned_result(keyword, check));
                       if (check.outcome != ItemOutcome::Result)
                         c.problems.add(row + 1, keyword, check.outcome, check.problem);
@@ -117,12 +119,12 @@ void run_banned(Context& c) {
   progress.clear();
   TextList statuses;
   for (const auto& r : results) statuses.push_back(r ? r->status : Text());
-  note(utf8(research::banned_filter_label(research::filter_normal_keywords(keywords, statuses))));
+  note(utf8(banned_filter_label(filter_normal_keywords(keywords, statuses))));
 }
 
 // --- domain keyword mining ---------------------------------------------------------------------
 
-class RankLines : public research::DomainMiningSink {
+class RankLines : public DomainMiningSink {
  public:
   RankLines(Context& c, Progress& progress) : c_(c), progress_(progress) {}
 
@@ -130,7 +132,7 @@ class RankLines : public research::DomainMiningSink {
     if (position > 1) progress_.step();
     domain_ = domain;
   }
-  void rows_found(const std::vector<std::pair<long long, research::RankRow>>& rows) override {
+  void rows_found(const std::vector<std::pair<long long, RankRow>>& rows) override {
     for (const auto& [id, row] : rows)
       c_.out.row(to_text(id) + "---" + row.keyword + "---" + row.url + "---" + row.volume,
                  {to_text(id), domain_, row.keyword, row.url, row.volume});
@@ -147,7 +149,7 @@ class RankLines : public research::DomainMiningSink {
 };
 
 void run_rank(Context& c) {
-  research::DomainMiningOptions options;
+  DomainMiningOptions options;
   options.domains = read_input_lines(c.args);
   options.all_pages = c.args.has("all-pages");
   const int pages = static_cast<int>(c.args.number("pages", 3, 0, 10'000));
@@ -160,19 +162,18 @@ void run_rank(Context& c) {
   RankLines sink(c, progress);
   Recording recording(c, store::Tool::Rank);
   monitor::RankRecording recorded(sink, recording.run());
-  research::mine_domain_keywords(options, recorded);
+  mine_domain_keywords(options, recorded);
 }
 
 // --- keyword miner -----------------------------------------------------------------------------
 
-const std::map<std::string, research::MinerSource> kSourceNames = {
-    {"baidu", research::MinerSource::WordLibrary}, {"taobao", research::MinerSource::Taobao},
-    {"sogou", research::MinerSource::Sogou},       {"bing", research::MinerSource::Bing},
-    {"zhidao", research::MinerSource::Zhidao},     {"360", research::MinerSource::So360},
+const std::map<std::string, MinerSource> kSourceNames = {
+    {"baidu", MinerSource::WordLibrary}, {"taobao", MinerSource::Taobao}, {"sogou", MinerSource::Sogou},
+    {"bing", MinerSource::Bing},         {"zhidao", MinerSource::Zhidao}, {"360", MinerSource::So360},
 };
 
-std::vector<research::MinerSource> miner_sources(const std::string& list) {
-  std::vector<research::MinerSource> sources;
+std::vector<MinerSource> miner_sources(const std::string& list) {
+  std::vector<MinerSource> sources;
   for (const Text& name : split_text(list, ",")) {
     auto it = kSourceNames.find(trim_both(name));
     if (it == kSourceNames.end())
@@ -192,7 +193,7 @@ void run_miner(Context& c) {
   if (c.args.values("seed").empty())
     for (Text& line : read_input_lines(c.args))
       if (!trim_both(line).empty()) seeds.push_back(std::move(line));
-  const std::vector<research::MinerSource> sources =
+  const std::vector<MinerSource> sources =
       miner_sources(c.args.value("sources", "baidu,taobao,sogou,bing,zhidao,360"));
   c.items = static_cast<long long>(seeds.size());
   c.out.set_columns({"seed", "keyword"});
@@ -200,24 +201,24 @@ void run_miner(Context& c) {
 
   for (size_t k = 0; k < seeds.size(); ++k) {
     const Text& seed = seeds[k];
-    research::MinerLive live;
+    MinerLive live;
     live.set_seed_box(seed);
     live.set_must_contain(c.args.has("must-contain"));
-    for (research::MinerSource s : sources) live.set_ticked(s, true);
+    for (MinerSource s : sources) live.set_ticked(s, true);
     std::mutex write_mutex;
-    research::KeywordAdmission* admission_ptr = nullptr;
+    KeywordAdmission* admission_ptr = nullptr;
     // Admitted keywords go out in admission order, as they come.
     auto write_pending = [&] {
       std::lock_guard lock(write_mutex);
       for (const Text& keyword : admission_ptr->take_pending()) c.out.row(keyword, {seed, keyword});
       c.out.flush();
     };
-    research::KeywordAdmission admission(live, [&] { write_pending(); });
+    KeywordAdmission admission(live, [&] { write_pending(); });
     admission_ptr = &admission;
-    research::MinerRunOptions options;
+    MinerRunOptions options;
     options.seed = seed;
     options.sources = sources;
-    research::MinerRunResult result = research::run_keyword_miner(c.job, options, live, admission, {});
+    MinerRunResult result = run_keyword_miner(c.job, options, live, admission, {});
     write_pending();
     if (result.outcome == ItemOutcome::Failed || result.outcome == ItemOutcome::RateLimited) {
       bool limited = result.outcome == ItemOutcome::RateLimited;
@@ -228,6 +229,76 @@ void run_miner(Context& c) {
     }
     progress.step();
   }
+}
+
+// --- active URL push ---------------------------------------------------------------------------
+
+// The token from the file --token-file names, else from TESSALY_PUSH_TOKEN; never from an
+// argument (other users can read a process's arguments). No message ever shows it.
+std::string push_token_of(const Args& args) {
+  std::string raw, from;
+  if (args.has("token-file")) {
+    from = "the token file " + args.value("token-file");
+    raw = read_text_file(args.value("token-file"));
+  } else if (const char* env = std::getenv("TESSALY_PUSH_TOKEN"); env && *env) {
+    from = "TESSALY_PUSH_TOKEN";
+    raw = env;
+  } else {
+    throw UsageError("no token: name a file that holds it with --token-file FILE, or set TESSALY_PUSH_TOKEN");
+  }
+  std::string token = push_token(raw);
+  if (token.empty())
+    throw UsageError(from + (raw.find_first_not_of(" \t\r\n") == std::string::npos
+                                 ? " holds no token"
+                                 : " holds more than a token (letters, digits, - and _ only)"));
+  return token;
+}
+
+class PushLines : public PushSink {
+ public:
+  PushLines(Context& c, const PushList& list, Progress& progress) : c_(c), list_(list), progress_(progress) {}
+
+  void url_done(const PushedUrl& url) override {
+    // The input's line number identifies a URL here, as it does every item of the command line.
+    const int line = list_.lines[static_cast<size_t>(url.position - 1)];
+    // Every URL not pushed is listed, also one the service refused as not of the site.
+    if (url.status != PushStatus::Pushed)
+      c_.problems.add(
+          line, url.url,
+          url.outcome == ItemOutcome::RateLimited ? ItemOutcome::RateLimited : ItemOutcome::Failed, url.why);
+    c_.out.row(push_result_line(line, url.url, push_status_cell(url)),
+               {to_text(line), url.url, push_status_key(url.status), url.message, status_word(url.outcome)});
+    progress_.step();
+  }
+  void batch_done(const PushTotals&) override { c_.out.flush(); }
+
+ private:
+  Context& c_;
+  const PushList& list_;
+  Progress& progress_;
+};
+
+void run_push(Context& c) {
+  if (!c.args.has("site"))
+    throw UsageError("no site: --site SITE, as registered (www.example.com or https://www.example.com)");
+  PushOptions options;
+  options.site = push_site(c.args.value("site"));
+  if (options.site.empty())
+    throw UsageError(
+        "--site takes the site as registered (www.example.com or https://www.example.com), not \"" +
+        c.args.value("site") + "\"");
+  options.token = push_token_of(c.args);
+  options.list = clean_push_urls(read_input_lines(c.args));
+  // Lines that are not URLs were not pushed: they are listed with the failures.
+  for (const auto& [line, text] : options.list.rejected)
+    c.problems.add(line, text, ItemOutcome::Failed, "not an http(s) URL, left out");
+  c.items = static_cast<long long>(options.list.urls.size() + options.list.rejected.size());
+  c.out.set_columns({"id", "url", "result", "message", "status"});
+  Progress progress("URLs", static_cast<long long>(options.list.urls.size()));
+  PushLines sink(c, options.list, progress);
+  const PushResult result = run_url_push(c.job, options, sink);
+  progress.clear();
+  note(utf8(push_end_message(result)));
 }
 
 }  // namespace
@@ -263,6 +334,14 @@ void add_research_commands(std::vector<Command>& commands) {
                        {"must-contain", nullptr, "keep only keywords that contain the seed"}},
                       run_miner,
                       true});
+  commands.push_back(
+      {"push",
+       group,
+       "push a site's URLs to Baidu's URL-submission API (active push, 2,000 a request)",
+       {{"site", "SITE", "the site as registered: www.example.com or https://www.example.com"},
+        {"token-file", "FILE", "a file holding the token (else TESSALY_PUSH_TOKEN; never an argument)"}},
+       run_push,
+       true});
 }
 
 }  // namespace tessaly::cli

@@ -15,7 +15,7 @@
 namespace tessaly {
 
 // ---------------------------------------------------------------------------------------------
-DedupeWindow::DedupeWindow(QWidget* parent) : ToolWindow(8, parent) {
+DedupeWindow::DedupeWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
   list_ = make_list_box(nullptr, "编辑框去重复", data_text("samples/dedupe.txt"));
   status_ = make_list_box(nullptr, "编辑框去重状态框");
   status_->setReadOnly(true);
@@ -47,8 +47,6 @@ DedupeWindow::DedupeWindow(QWidget* parent) : ToolWindow(8, parent) {
   bind_clear_button(clear, list_);
 }
 
-bool DedupeWindow::busy() const { return dedupe_task_->active() || pinyin_task_->active(); }
-
 void DedupeWindow::toggle_dedupe() {
   if (dedupe_task_->shows_stop_wording()) {
     dedupe_task_->stop();
@@ -61,11 +59,11 @@ void DedupeWindow::toggle_dedupe() {
   QProgressBar* bar = progress_;
   dedupe_task_->start([text = std::move(text), list, status, bar](Bridge& bridge) {
     bridge.set_progress(bar, 0);
-    content::Progress progress = bar_progress(bridge, bar);
-    bridge.append(status, content::dedupe_before_text(content::data_lines(text)));
-    content::DedupeResult result = content::dedupe_lines(text, progress);
+    Progress progress = bar_progress(bridge, bar);
+    bridge.append(status, dedupe_before_text(data_lines(text)));
+    DedupeResult result = dedupe_lines(text, progress);
     bridge.set_text(list, std::move(result.text));
-    bridge.append(status, content::dedupe_after_text(result.after));
+    bridge.append(status, dedupe_after_text(result.after));
   });
 }
 
@@ -77,14 +75,13 @@ void DedupeWindow::convert_pinyin(bool full) {
   pinyin_task_->restart([text = std::move(text), list, bar, full](Bridge& bridge) {
     bridge.set_progress(bar, 0);
     std::string out =
-        content::pinyin_lines(text, full ? content::PinyinForm::Full : content::PinyinForm::FirstLetters,
-                              bar_progress(bridge, bar));
+        pinyin_lines(text, full ? PinyinForm::Full : PinyinForm::FirstLetters, bar_progress(bridge, bar));
     bridge.set_text(list, std::move(out));
   });
 }
 
 // ---------------------------------------------------------------------------------------------
-TrimWindow::TrimWindow(QWidget* parent) : ToolWindow(10, parent) {
+TrimWindow::TrimWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
   list_ = make_list_box(nullptr, "编辑框1", data_text("samples/trim.txt"));
   start_ = make_button(nullptr, "按钮开始去除", utf8("开始去除"));
   auto* clear = make_button(nullptr, "按钮清空", utf8("清空"));
@@ -112,16 +109,14 @@ TrimWindow::TrimWindow(QWidget* parent) : ToolWindow(10, parent) {
     LineBox* list = list_;
     QProgressBar* bar = progress_;
     task_->start([text = std::move(text), list, bar](Bridge& bridge) {
-      bridge.set_text(list, content::trim_lines(text, bar_progress(bridge, bar)));
+      bridge.set_text(list, trim_lines(text, bar_progress(bridge, bar)));
     });
   });
   bind_clear_button(clear, list_);
 }
 
-bool TrimWindow::busy() const { return task_->active(); }
-
 // ---------------------------------------------------------------------------------------------
-ShuffleWindow::ShuffleWindow(QWidget* parent) : ToolWindow(16, parent) {
+ShuffleWindow::ShuffleWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
   list_ = make_list_box(nullptr, "编辑框关键词", data_text("samples/shuffle.txt"));
   start_ = make_button(nullptr, "按钮打散", utf8("点击打散"));
   auto* clear = make_button(nullptr, "按钮清空", utf8("清空"));
@@ -141,20 +136,18 @@ ShuffleWindow::ShuffleWindow(QWidget* parent) : ToolWindow(16, parent) {
     std::string text = box_text(list_);
     LineBox* list = list_;
     QProgressBar* bar = progress_;
-    const std::uint64_t seed = content::fresh_seed();
+    const std::uint64_t seed = fresh_seed();
     // A second click starts over from the list as it stands.
     task_->restart([text = std::move(text), list, bar, seed](Bridge& bridge) {
       bridge.set_progress(bar, 0);
-      bridge.set_text(list, content::shuffle_lines(text, seed, bar_progress(bridge, bar)));
+      bridge.set_text(list, shuffle_lines(text, seed, bar_progress(bridge, bar)));
     });
   });
   bind_clear_button(clear, list_);
 }
 
-bool ShuffleWindow::busy() const { return task_->active(); }
-
 // ---------------------------------------------------------------------------------------------
-KeywordSuffixWindow::KeywordSuffixWindow(QWidget* parent) : ToolWindow(14, parent) {
+KeywordSuffixWindow::KeywordSuffixWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
   input_ = make_list_box(nullptr, "编辑框1", data_text("samples/keyword_suffix.txt"));
   suffix_ = make_line_box(nullptr, "编辑框2", utf8("-【Corvane网络开发】"));
   output_ = make_list_box(nullptr, "编辑框3");
@@ -184,17 +177,15 @@ KeywordSuffixWindow::KeywordSuffixWindow(QWidget* parent) : ToolWindow(14, paren
     LineBox* output = output_;
     task_->start([text = std::move(text), suffix = std::move(suffix), output](Bridge& bridge) {
       LineOutput out([&](std::string_view block) { bridge.append(output, block); }, 256 * 1024);
-      content::append_suffix(text, suffix, out);
+      append_suffix(text, suffix, out);
     });
   });
   bind_clear_button(clear_input, input_);
   bind_clear_button(clear_output, output_);
 }
 
-bool KeywordSuffixWindow::busy() const { return task_->active(); }
-
 // ---------------------------------------------------------------------------------------------
-TakeTextWindow::TakeTextWindow(QWidget* parent) : ToolWindow(18, parent) {
+TakeTextWindow::TakeTextWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
   list_ = make_list_box(nullptr, "编辑框1", data_text("samples/take_text.txt"));
   left_separator_ = make_line_box(nullptr, "编辑框2", utf8("_"));
   right_separator_ = make_line_box(nullptr, "编辑框3", utf8("_"));
@@ -229,8 +220,6 @@ TakeTextWindow::TakeTextWindow(QWidget* parent) : ToolWindow(18, parent) {
   bind_clear_button(clear, list_);
 }
 
-bool TakeTextWindow::busy() const { return task_->active(); }
-
 void TakeTextWindow::take(bool left) {
   std::string separator = box_text(left ? left_separator_ : right_separator_);
   if (separator.empty()) {
@@ -241,12 +230,12 @@ void TakeTextWindow::take(bool left) {
   std::string text = box_text(list_);
   LineBox* list = list_;
   task_->restart([text = std::move(text), separator = std::move(separator), list, left](Bridge& bridge) {
-    bridge.set_text(list, left ? content::take_left(text, separator) : content::take_right(text, separator));
+    bridge.set_text(list, left ? take_left(text, separator) : take_right(text, separator));
   });
 }
 
 // ---------------------------------------------------------------------------------------------
-JoinWindow::JoinWindow(QWidget* parent) : ToolWindow(3, parent) {
+JoinWindow::JoinWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
   first_ = make_list_box(nullptr, "编辑框_相加1", data_text("samples/join_first.txt"));
   second_ = make_list_box(nullptr, "编辑框_相加2", data_text("samples/join_second.txt"));
   result_ = make_list_box(nullptr, "编辑框_结果");
@@ -317,12 +306,10 @@ JoinWindow::JoinWindow(QWidget* parent) : ToolWindow(3, parent) {
       LineOutput out([&](std::string_view block) { text.append(block); }, 256 * 1024);
       // Lists of different lengths are joined as far as the shorter one goes; the count box
       // follows the result box, so it shows how many lines that made.
-      content::join_pairs(first, second, separator, out);
+      join_pairs(first, second, separator, out);
       bridge.set_text(result, std::move(text));
     });
   });
 }
-
-bool JoinWindow::busy() const { return task_->active(); }
 
 }  // namespace tessaly

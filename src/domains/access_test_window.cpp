@@ -16,7 +16,7 @@
 namespace tessaly {
 namespace {
 
-class BoxSink : public domains::AccessSink {
+class BoxSink : public AccessSink {
  public:
   BoxSink(Bridge& bridge, LineBox* box) : bridge_(bridge), box_(box) {}
   void site_checked(int, const Text&, const Text&, ItemOutcome outcome) override { counts_.add(outcome); }
@@ -31,7 +31,7 @@ class BoxSink : public domains::AccessSink {
 
 }  // namespace
 
-AccessTestWindow::AccessTestWindow(QWidget* parent) : ToolWindow(5, parent) {
+AccessTestWindow::AccessTestWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
   auto* site_group = make_group(this, "", QStringLiteral("请输入你的网站域名"));
   sites_ = make_counted_list(site_group, "编辑框域名框", "编辑框域名个数", QStringLiteral("个数："));
   sites_->setPlainText(data_text("samples/access_sites.txt"));
@@ -94,14 +94,14 @@ void AccessTestWindow::toggle_access_test() {
     BoxSink sink(bridge, results);
     WindowRecording recording(bridge, store::Tool::Access);
     monitor::AccessRecording recorded(sink, recording.run());
-    domains::run_access_test(sites, recorded);
+    run_access_test(sites, recorded);
     // Counted from the box as it stands after the run, typed lines included.
-    TextList found = domains::flagged_domains(bridge.call([results] { return box_text(results); }));
+    TextList found = flagged_domains(bridge.call([results] { return box_text(results); }));
     Text lines;
     for (const Text& d : found) lines += d + "\r\n";
     if (!lines.empty()) bridge.append(flagged, lines);
     bridge.message_box(
-        from_gbk(domains::access_summary(static_cast<int>(found.size())) + failures_tail(sink.counts())), 0,
+        from_gbk(access_summary(static_cast<int>(found.size())) + failures_tail(sink.counts())), 0,
         QStringLiteral("友情提示"));
   });
 }

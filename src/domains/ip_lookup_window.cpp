@@ -15,7 +15,7 @@
 namespace tessaly {
 namespace {
 
-class LookupListSink : public domains::IpLookupSink {
+class LookupListSink : public IpLookupSink {
  public:
   LookupListSink(Bridge& bridge, ReportList* list, std::vector<ItemOutcome>* outcomes)
       : bridge_(bridge), list_(list), outcomes_(outcomes) {}
@@ -29,7 +29,7 @@ class LookupListSink : public domains::IpLookupSink {
     });
   }
 
-  void result(int row, const domains::IpLookupResult& found, ItemOutcome outcome) override {
+  void result(int row, const IpLookupResult& found, ItemOutcome outcome) override {
     counts_.add(outcome);
     bridge_.set_cell(list_, row, 2, found.ip);
     bridge_.set_cell(list_, row, 3, found.region);
@@ -50,7 +50,7 @@ class LookupListSink : public domains::IpLookupSink {
 
 }  // namespace
 
-IpLookupWindow::IpLookupWindow(QWidget* parent) : ToolWindow(30, parent) {
+IpLookupWindow::IpLookupWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
   domains_ = make_list_box(nullptr, "编辑框1", data_text("samples/lookup_domains.txt"));
   auto* input = framed(this, QStringLiteral("输入域名一行一个"), domains_);
   input->setFixedWidth(200);
@@ -86,7 +86,7 @@ void IpLookupWindow::start_ip_lookup() {
     LookupListSink sink(bridge, list, outcomes);
     WindowRecording recording(bridge, store::Tool::Ip);
     monitor::IpLookupRecording recorded(sink, recording.run());
-    domains::run_ip_lookup(domains, recorded);
+    run_ip_lookup(domains, recorded);
     // A run that got every answer ends silently; one that did not says how many failed.
     if (!sink.counts().all_answered())
       bridge.message_box(QStringLiteral("查询完毕") + from_gbk(failures_tail(sink.counts())));
@@ -94,11 +94,10 @@ void IpLookupWindow::start_ip_lookup() {
 }
 
 void IpLookupWindow::open_domain_ip_lists() {
-  if (auto* w = qobject_cast<DomainIpListsWindow*>(open_tool_window(31, parentWidget())))
-    w->fill(rows_, outcomes_);
+  if (auto* w = open_tool_window<DomainIpListsWindow>(parentWidget())) w->fill(rows_, outcomes_);
 }
 
-DomainIpListsWindow::DomainIpListsWindow(QWidget* parent) : ToolWindow(31, parent) {
+DomainIpListsWindow::DomainIpListsWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
   domains_ = make_list_box(nullptr, "编辑框1");
   addresses_ = make_list_box(nullptr, "编辑框2");
   auto* layout = new QHBoxLayout(this);

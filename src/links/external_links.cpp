@@ -5,7 +5,7 @@
 #include "core/text/charset.h"
 #include "core/text/files.h"
 
-namespace tessaly::links {
+namespace tessaly {
 namespace {
 
 const char* const kFolder = "超级外链工具配置";
@@ -58,7 +58,7 @@ Text totals_text(long long successes, long long failures) {
 
 LinkResult request_link(std::string_view url_template, const TextList& domains) {
   LinkResult result;
-  HttpResponse response = winhttp_request(link_url(url_template, pick_domain(domains)));
+  HttpResponse response = session_request(link_url(url_template, pick_domain(domains)));
   result.page = to_text_bytes(response.body);
   if (response.rate_limited) {
     result.outcome = ItemOutcome::RateLimited;
@@ -70,4 +70,4 @@ LinkResult request_link(std::string_view url_template, const TextList& domains) 
   return result;
 }
 
-}  // namespace tessaly::links
+}  // namespace tessaly

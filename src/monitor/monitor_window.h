@@ -27,7 +27,7 @@ class WorkerTask;
 class MonitorWindow : public ToolWindow {
   Q_OBJECT
  public:
-  static constexpr int kWindow = 34;
+  static constexpr int kWindow = 35;
 
   explicit MonitorWindow(QWidget* parent = nullptr);
   ~MonitorWindow() override;

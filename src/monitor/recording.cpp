@@ -39,10 +39,10 @@ Text site_item(const Text& site) {
 
 }  // namespace
 
-ItemResult banned_result(const Text& keyword, const research::BannedCheck& check) {
+ItemResult banned_result(const Text& keyword, const BannedCheck& check) {
   ItemResult r = item_result(keyword, check.outcome);
   r.detail = check.problem;
-  if (check.outcome == ItemOutcome::Result) r.censored = check.status == research::banned_status_censored();
+  if (check.outcome == ItemOutcome::Result) r.censored = check.status == banned_status_censored();
   return r;
 }
 
@@ -99,7 +99,7 @@ void AccessRecording::request_problem(int position, RequestOutcome outcome, cons
 
 void WhoisRecording::status(const Text& line) { inner_.status(line); }
 
-void WhoisRecording::write_row(int index, const domains::DomainInfoRow& row, ItemOutcome outcome) {
+void WhoisRecording::write_row(int index, const DomainInfoRow& row, ItemOutcome outcome) {
   inner_.write_row(index, row, outcome);
   ItemResult r = item_result(row[0], outcome);
   r.detail = take_problem(problems_, index + 1);
@@ -126,7 +126,7 @@ int IpLookupRecording::row_added(int position, const Text& domain) {
   return row;
 }
 
-void IpLookupRecording::result(int row, const domains::IpLookupResult& found, ItemOutcome outcome) {
+void IpLookupRecording::result(int row, const IpLookupResult& found, ItemOutcome outcome) {
   inner_.result(row, found, outcome);
   auto domain = domains_.find(row);
   if (domain == domains_.end()) return;
@@ -158,7 +158,7 @@ void IpQueryRecording::request_problem(int position, RequestOutcome outcome, con
 
 // --- domain keyword mining ---------------------------------------------------------------------
 
-void RankRecording::rows_found(const std::vector<std::pair<long long, research::RankRow>>& rows) {
+void RankRecording::rows_found(const std::vector<std::pair<long long, RankRow>>& rows) {
   inner_.rows_found(rows);
   for (const auto& [id, row] : rows) {
     if (!current_.keywords.empty()) current_.keywords += "\r\n";

@@ -24,57 +24,57 @@ namespace tessaly::monitor {
 using store::RunRecording;
 
 // The record of a banned-word check.
-store::ItemResult banned_result(const Text& keyword, const research::BannedCheck& check);
+store::ItemResult banned_result(const Text& keyword, const BannedCheck& check);
 
-class InclusionRecording final : public research::InclusionSink {
+class InclusionRecording final : public InclusionSink {
  public:
-  InclusionRecording(research::InclusionSink& inner, RunRecording& run) : inner_(inner), run_(run) {}
+  InclusionRecording(InclusionSink& inner, RunRecording& run) : inner_(inner), run_(run) {}
   void row_started(int position, const Text& domain) override;
   void count_found(int position, int column, const Text& count, ItemOutcome outcome) override;
   void request_problem(int position, int column, RequestOutcome outcome, const std::string& why) override;
 
  private:
-  research::InclusionSink& inner_;
+  InclusionSink& inner_;
   RunRecording& run_;
   std::map<int, store::ItemResult> rows_;  // by position, until their last count
 };
 
-class AccessRecording final : public domains::AccessSink {
+class AccessRecording final : public AccessSink {
  public:
-  AccessRecording(domains::AccessSink& inner, RunRecording& run) : inner_(inner), run_(run) {}
+  AccessRecording(AccessSink& inner, RunRecording& run) : inner_(inner), run_(run) {}
   void result_line(const Text& line) override;
   void site_checked(int position, const Text& site, const Text& title, ItemOutcome outcome) override;
   void request_problem(int position, RequestOutcome outcome, const std::string& why) override;
 
  private:
-  domains::AccessSink& inner_;
+  AccessSink& inner_;
   RunRecording& run_;
   std::map<int, std::string> problems_;
 };
 
-class WhoisRecording final : public domains::WhoisSink {
+class WhoisRecording final : public WhoisSink {
  public:
-  WhoisRecording(domains::WhoisSink& inner, RunRecording& run) : inner_(inner), run_(run) {}
+  WhoisRecording(WhoisSink& inner, RunRecording& run) : inner_(inner), run_(run) {}
   void status(const Text& line) override;
-  void write_row(int index, const domains::DomainInfoRow& row, ItemOutcome outcome) override;
+  void write_row(int index, const DomainInfoRow& row, ItemOutcome outcome) override;
   void request_problem(int position, RequestOutcome outcome, const std::string& why) override;
 
  private:
-  domains::WhoisSink& inner_;
+  WhoisSink& inner_;
   RunRecording& run_;
   std::map<int, std::string> problems_;
 };
 
 // The IP lookup window's and command's lookup.
-class IpLookupRecording final : public domains::IpLookupSink {
+class IpLookupRecording final : public IpLookupSink {
  public:
-  IpLookupRecording(domains::IpLookupSink& inner, RunRecording& run) : inner_(inner), run_(run) {}
+  IpLookupRecording(IpLookupSink& inner, RunRecording& run) : inner_(inner), run_(run) {}
   int row_added(int position, const Text& domain) override;
-  void result(int row, const domains::IpLookupResult& found, ItemOutcome outcome) override;
+  void result(int row, const IpLookupResult& found, ItemOutcome outcome) override;
   void request_problem(int position, RequestOutcome outcome, const std::string& why) override;
 
  private:
-  domains::IpLookupSink& inner_;
+  IpLookupSink& inner_;
   RunRecording& run_;
   std::map<int, Text> domains_;  // by the inner sink's row handle
   std::map<int, std::string> problems_;
@@ -82,28 +82,28 @@ class IpLookupRecording final : public domains::IpLookupSink {
 };
 
 // The domain information window's IP query.
-class IpQueryRecording final : public domains::IpQuerySink {
+class IpQueryRecording final : public IpQuerySink {
  public:
-  IpQueryRecording(domains::IpQuerySink& inner, RunRecording& run) : inner_(inner), run_(run) {}
+  IpQueryRecording(IpQuerySink& inner, RunRecording& run) : inner_(inner), run_(run) {}
   void add_row(const Text& domain, const Text& ip, ItemOutcome outcome) override;
   void request_problem(int position, RequestOutcome outcome, const std::string& why) override;
 
  private:
-  domains::IpQuerySink& inner_;
+  IpQuerySink& inner_;
   RunRecording& run_;
   std::string problem_;  // of the item being looked up
 };
 
-class RankRecording final : public research::DomainMiningSink {
+class RankRecording final : public DomainMiningSink {
  public:
-  RankRecording(research::DomainMiningSink& inner, RunRecording& run) : inner_(inner), run_(run) {}
-  void rows_found(const std::vector<std::pair<long long, research::RankRow>>& rows) override;
+  RankRecording(DomainMiningSink& inner, RunRecording& run) : inner_(inner), run_(run) {}
+  void rows_found(const std::vector<std::pair<long long, RankRow>>& rows) override;
   void domain_started(int position, const Text& domain) override;
   void request_problem(int position, RequestOutcome outcome, const std::string& why) override;
   void domain_done(int position, ItemOutcome outcome) override;
 
  private:
-  research::DomainMiningSink& inner_;
+  DomainMiningSink& inner_;
   RunRecording& run_;
   store::ItemResult current_;
 };

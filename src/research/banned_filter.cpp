@@ -4,7 +4,7 @@
 #include "core/http/http.h"
 #include "core/text/charset.h"
 
-namespace tessaly::research {
+namespace tessaly {
 namespace {
 
 const char* const kNotice = "根据相关法律法规和政策，部分搜索结果未予显示";
@@ -22,7 +22,8 @@ const Text& banned_status_censored() {
 }
 
 std::string banned_search_url(const Text& keyword) {
-  return endpoint_base("BAIDU_WEB_SEARCH") + "/s?wd=" + url_encode(keyword, true, true);
+  return endpoint_base("BAIDU_WEB_SEARCH") +
+         "/s?wd=" + url_encode(keyword, {.keep_safe = true, .utf8 = true});
 }
 
 Text banned_page_status(const Text& page) {
@@ -69,4 +70,4 @@ Text banned_filter_label(const BannedFilterResult& result) {
   return label;
 }
 
-}  // namespace tessaly::research
+}  // namespace tessaly

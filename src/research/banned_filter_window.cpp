@@ -24,7 +24,7 @@ constexpr int kKeywordColumn = 1, kStatusColumn = 2, kThreadColumn = 3;
 
 }  // namespace
 
-BannedFilterWindow::BannedFilterWindow(QWidget* parent) : ToolWindow(21, parent) {
+BannedFilterWindow::BannedFilterWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
   keywords_ = make_list_box(this, "编辑框1", data_text("samples/banned_keywords.txt"));
   auto* count = make_line_box(this, "编辑框个数");
   threads_ = make_line_box(this, "编辑框线程", QStringLiteral("10"));
@@ -104,7 +104,7 @@ void BannedFilterWindow::toggle_banned_check() {
                       .work =
                           [&](int row, int) {
                             const Text& keyword = (*keywords)[static_cast<size_t>(row)];
-                            research::BannedCheck check = research::check_keyword_banned(keyword);
+                            BannedCheck check = check_keyword_banned(keyword);
                             recording.run().record(monitor::banned_result(keyword, check));
                             {
                               std::lock_guard guard(counts_lock);
@@ -128,16 +128,15 @@ void BannedFilterWindow::filter_normal_keywords() {
     keywords.push_back(rows_->lv_get_cell(r, kKeywordColumn));
     statuses.push_back(rows_->lv_get_cell(r, kStatusColumn));
   }
-  research::BannedFilterResult result = research::filter_normal_keywords(keywords, statuses);
+  BannedFilterResult result = tessaly::filter_normal_keywords(keywords, statuses);
   set_box_text(keywords_, result.keywords);
-  summary_->setText(from_gbk(research::banned_filter_label(result)));
+  summary_->setText(from_gbk(banned_filter_label(result)));
 }
 
 void BannedFilterWindow::open_row_search() {
   int row = rows_->selected_row();
   if (row < 0) return;
-  shell_open(QStringLiteral("open"),
-             from_gbk(research::banned_search_url(rows_->lv_get_cell(row, kKeywordColumn))));
+  shell_open(QStringLiteral("open"), from_gbk(banned_search_url(rows_->lv_get_cell(row, kKeywordColumn))));
 }
 
 }  // namespace tessaly

@@ -8,11 +8,11 @@
 #include "core/patterns/pattern_matcher.h"
 #include "core/text/charset.h"
 
-namespace tessaly::research {
+namespace tessaly {
 namespace {
 
 // Every byte of the UTF-8 form as %XX, letters and digits included.
-std::string encoded(const Text& seed) { return url_encode(seed, false, true); }
+std::string encoded(const Text& seed) { return url_encode(seed, {.utf8 = true}); }
 
 const std::string& pager_pattern(CollectionSource source) {
   static const std::string wordlib = "<a class=\"link \".*?\">(.*?)</a>";
@@ -95,4 +95,4 @@ Text collection_closing_message(CollectionSource source, int lines, const Outcom
          failures_tail(failed_pages, CountUnit::Pages);
 }
 
-}  // namespace tessaly::research
+}  // namespace tessaly

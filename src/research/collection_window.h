@@ -19,6 +19,7 @@ class WorkerTask;
 class CollectionWindow : public ToolWindow {
   Q_OBJECT
  public:
+  static constexpr int kWindow = 6;
   explicit CollectionWindow(QWidget* parent = nullptr);
 
   // 单选框词库网采集 / 单选框爱站网采集 clicked: the browser opens that site's login page.
@@ -34,7 +35,7 @@ class CollectionWindow : public ToolWindow {
   WorkerTask* task() const { return task_; }
 
  private:
-  research::CollectionSource selected_source() const;
+  CollectionSource selected_source() const;
 
   QTabWidget* tabs_;
   QWebEngineView* browser_;

@@ -27,11 +27,11 @@ const char* const kUsage =
     "双击一行可以在浏览器里打开该关键词的页面。";
 
 // Appends each page's rows to the list and keeps the newest row in view.
-class ListSink : public research::DomainMiningSink {
+class ListSink : public DomainMiningSink {
  public:
   ListSink(Bridge& bridge, ReportList* list) : bridge_(bridge), list_(list) {}
 
-  void rows_found(const std::vector<std::pair<long long, research::RankRow>>& rows) override {
+  void rows_found(const std::vector<std::pair<long long, RankRow>>& rows) override {
     ReportList* list = list_;
     bridge_.post([list, rows] {
       std::vector<std::string> ids;
@@ -61,7 +61,7 @@ class ListSink : public research::DomainMiningSink {
 
 }  // namespace
 
-DomainMiningWindow::DomainMiningWindow(QWidget* parent) : ToolWindow(22, parent) {
+DomainMiningWindow::DomainMiningWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
   auto* tabs = new QTabWidget(this);
   tabs->setObjectName(QStringLiteral("高级选择夹1"));
   auto* work = new QWidget(tabs);
@@ -140,7 +140,7 @@ void DomainMiningWindow::start_domain_mining() {
   if (!all_pages_->isChecked() &&
       !require_number(page_count_, 1, QStringLiteral("采集页数要填一个不小于1的整数，请改好后再开始。")))
     return;
-  research::DomainMiningOptions options;
+  DomainMiningOptions options;
   options.domains = box_lines(domains_);
   options.all_pages = all_pages_->isChecked();
   rows_->lv_clear();
@@ -150,13 +150,13 @@ void DomainMiningWindow::start_domain_mining() {
   task_->start([options = std::move(options), count, delay, list](Bridge& bridge) {
     // Both boxes are read again while the run goes on: the page count for every domain, the
     // pause for every page.
-    research::DomainMiningOptions o = options;
+    DomainMiningOptions o = options;
     o.page_count = [&bridge, count] { return bridge.call([count] { return to_int(box_text(count)); }); };
     o.delay_ms = [&bridge, delay] { return bridge.call([delay] { return to_int(box_text(delay)); }); };
     ListSink sink(bridge, list);
     WindowRecording recording(bridge, store::Tool::Rank);
     monitor::RankRecording recorded(sink, recording.run());
-    research::mine_domain_keywords(o, recorded);
+    mine_domain_keywords(o, recorded);
     bridge.message_box(
         QStringLiteral("查询完毕") + from_gbk(failures_tail(sink.failed_pages(), CountUnit::Pages)),
         kIconInformation, QStringLiteral("友情提示："));
@@ -166,7 +166,7 @@ void DomainMiningWindow::start_domain_mining() {
 void DomainMiningWindow::open_word_export() {
   std::string words;
   for (int r = 0; r < rows_->lv_row_count(); ++r) words += rows_->lv_get_cell(r, 1) + "\r\n";
-  if (auto* w = qobject_cast<WordExportWindow*>(open_tool_window(25, parentWidget()))) w->show_words(words);
+  if (auto* w = open_tool_window<WordExportWindow>(parentWidget())) w->show_words(words);
 }
 
 void DomainMiningWindow::open_keyword_url() {
@@ -175,7 +175,7 @@ void DomainMiningWindow::open_keyword_url() {
   shell_open(QStringLiteral("open"), from_gbk(rows_->lv_get_cell(row, 2)));
 }
 
-WordExportWindow::WordExportWindow(QWidget* parent) : ToolWindow(25, parent) {
+WordExportWindow::WordExportWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
   words_ = make_list_box(this, "编辑框1");
   auto* copy = make_button(this, "按钮1", QStringLiteral("复制"));
   copy->setMinimumHeight(28);

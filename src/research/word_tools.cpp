@@ -6,7 +6,7 @@
 #include "core/patterns/pattern_matcher.h"
 #include "core/text/charset.h"
 
-namespace tessaly::research {
+namespace tessaly {
 namespace {
 
 // The 48 texts step 1 removes, in their order (the apostrophe and "~" twice, CR LF last).
@@ -48,7 +48,7 @@ void split_characters(const Text& text, LineOutput& out) {
 }
 
 std::string translation_request_body(const Text& text) {
-  return "from=zh&to=en&query=" + url_encode(text, true, true) + "&transtype=trans";
+  return "from=zh&to=en&query=" + url_encode(text, {.keep_safe = true, .utf8 = true}) + "&transtype=trans";
 }
 
 Text translation_lines(const Text& answer, int* count) {
@@ -83,4 +83,4 @@ TranslationResult translate_text(const Text& text) {
   return result;
 }
 
-}  // namespace tessaly::research
+}  // namespace tessaly

@@ -26,6 +26,7 @@
 #include "core/text/files.h"
 #include "fakes/aizhan_rank.h"
 #include "fakes/baidu_ping.h"
+#include "fakes/baidu_push.h"
 #include "fakes/baidu_search.h"
 #include "fakes/chinaz.h"
 #include "fakes/dns_consoles.h"
@@ -42,6 +43,7 @@
 #include "gui/support/browser_test.h"
 #include "gui/support/gui_test.h"
 #include "gui/worker_task.h"
+#include "links/crawler_browser_window.h"
 #include "research/ping_page.h"
 #include "shell/main_window.h"
 #include "support/test_support.h"
@@ -96,6 +98,7 @@ struct Fakes {
   std::unique_ptr<FakeIp138> ip138;
   std::unique_ptr<FakeChinaz> chinaz;
   std::unique_ptr<FakeBaiduSearch> baidu;
+  std::unique_ptr<FakeBaiduPush> push;
   std::unique_ptr<FakeAizhanRank> rank;
   std::unique_ptr<FakeTranslate> translate;
   std::unique_ptr<FakeLinkTarget> links;
@@ -498,6 +501,35 @@ const std::vector<NetTool>& net_tools() {
                  only_message(hooks,
                               QStringLiteral("采集方式为词库网采集：一共采集了0条数据，其中2页频率受限"));
         }}},
+      {"url push",
+       {"BAIDU_PUSH_API"},
+       34,
+       "按钮主动推送",
+       [](Fakes& f, Outcome) {
+         f.push = std::make_unique<FakeBaiduPush>(f.server);
+         f.push->add_site("www.a.com", "token1", 100);
+       },
+       [](QWidget* w, const QString&, Outcome) {
+         set_text(w, "编辑框站点", QStringLiteral("www.a.com"));
+         set_text(w, "编辑框密钥", QStringLiteral("token1"));
+         set_text(w, "编辑框网址", QStringLiteral("http://www.a.com/1"));
+       },
+       "按钮开始推送",
+       "",
+       // The URL's status and the closing message with the summary line.
+       {[](QWidget* w, const HookRecorder& hooks) {
+          return cells_are(w, "超级列表框1", 2, 2, QStringLiteral("推送成功")) &&
+                 only_message(hooks, QStringLiteral("推送完毕：成功1条，今日剩余99条"));
+        },
+        nullptr,  // the service takes a URL or says why it does not
+        [](QWidget* w, const HookRecorder& hooks) {
+          return cells_are(w, "超级列表框1", 2, 2, QStringLiteral("查询失败")) &&
+                 only_message(hooks, QStringLiteral("推送完毕：成功0条，今日剩余未知，其中1个查询失败"));
+        },
+        [](QWidget* w, const HookRecorder& hooks) {
+          return cells_are(w, "超级列表框1", 2, 2, QStringLiteral("频率受限")) &&
+                 only_message(hooks, QStringLiteral("推送完毕：成功0条，今日剩余未知，其中1个频率受限"));
+        }}},
       {"keyword miner",
        {"BAIDU_SUGGEST", "BAIDU_WEB_SEARCH", "TAOBAO_SUGGEST", "SOGOU_INDEX_SEARCH", "SOGOU_INDEX_HINT",
         "BING_HOME", "BING_SUGGEST", "SO360_SUGGEST", "KANDIANBAO_WAJUE", "WORDLIB_SEARCH", "WORDLIB_DATA"},
@@ -592,7 +624,7 @@ class FaultsTest : public QObject {
     set_program_folder(folder_->path());
     TransportSettings s;
     s.http_stall_timeout_ms = 1000;
-    s.winhttp_timeout_ms = 1000;
+    s.session_timeout_ms = 1000;
     if (!huge_body_from_environment()) s.max_body_bytes = 1024 * 1024;
     set_transport_settings(s);
     main_ = std::make_unique<MainWindow>();
@@ -802,7 +834,7 @@ class FaultsTest : public QObject {
     serve_page(good, "/good", "好页面", "<p>ok</p>");
     point_all({"BAIDU_HOME"}, good);
     click(control<QAbstractButton>(main_.get(), "按钮10"));
-    QPointer<QWidget> window = open_window(26);
+    QPointer<QWidget> window = open_window(CrawlerBrowserWindow::kWindow);
     QVERIFY(window);
     auto* view = control<QWebEngineView>(window, "超文本浏览框1");
     auto* address = control<QLineEdit>(window, "编辑框1");

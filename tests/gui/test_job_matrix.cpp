@@ -110,6 +110,17 @@ const std::vector<Tool>& tools() {
          control<LineBox>(w, "编辑框域名框")->setPlainText(site.repeated(3));
        }},
       {"banned words", 21, 0, {"按钮1"}},
+      {"url push",
+       34,
+       0,
+       {"按钮开始推送"},
+       [](QWidget* w) {
+         set_line(w, "编辑框站点", "item1.com");
+         set_line(w, "编辑框密钥", "token1");
+         QString urls;  // two requests
+         for (int i = 0; i < 3000; ++i) urls += QStringLiteral("http://item1.com/%1\n").arg(i);
+         control<LineBox>(w, "编辑框网址")->setPlainText(urls);
+       }},
       {"external links",
        24,
        0,
@@ -202,7 +213,8 @@ class JobMatrixTest : public QObject {
                      {"CHINAZ_IP", hanging_.get()},
                      {"IP138_LOOKUP", hanging_.get()},
                      {"WORDLIB_HOME", hanging_.get()},
-                     {"WORDLIB_SEARCH", hanging_.get()}});
+                     {"WORDLIB_SEARCH", hanging_.get()},
+                     {"BAIDU_PUSH_API", hanging_.get()}});
     // The external link tool reads its templates when its window opens.
     make_dir(folder_->path() + "/超级外链工具配置");
     write_file(folder_->path() + "/超级外链工具配置/url.txt", hanging_->base_url() + "/link?u={$url}\r\n");
@@ -259,9 +271,12 @@ class JobMatrixTest : public QObject {
     QVERIFY2(settle(root), qPrintable(where));
     for (const WorkerTask* task : root->findChildren<WorkerTask*>())
       QVERIFY2(task->state() == JobState::Idle && !task->bridge(), qPrintable(where));
-    const QStringList after_end = box_texts(root);
-    QCoreApplication::processEvents();
-    QVERIFY2(box_texts(root) == after_end, qPrintable(where));  // nothing after the end
+    // Every job has sent `finished`: what the boxes show now is final. Once the workers are gone
+    // and every write they queued has been delivered, nothing may have changed.
+    const QStringList at_end = box_texts(root);
+    QVERIFY2(wait_until([] { return running_worker_threads() == 0; }, 20000), qPrintable(where));
+    QVERIFY2(drain_posted_events(), qPrintable(where));
+    QVERIFY2(box_texts(root) == at_end, qPrintable(where));  // nothing after the end
     if (tool.window) {
       QPointer<QWidget> guard(root);
       root->close();

@@ -9,12 +9,14 @@
 
 #include "core/http/endpoints.h"
 #include "core/text/files.h"
+#include "domains/small_generators_window.h"
 #include "fakes/fake_server.h"
 #include "fakes/sites.h"
 #include "fakes/web_pages.h"
 #include "gui/support/browser_test.h"
 #include "gui/support/gui_test.h"
 #include "gui/tool_window.h"
+#include "research/word_tools_window.h"
 #include "shell/main_window.h"
 #include "support/test_support.h"
 
@@ -51,13 +53,14 @@ const std::vector<Opener> kOpeners = {
     {"按钮1", 1, "258IP一键生成", 351, 413},
     {"按钮11", 27, "IP进制生成工具", 683, 495},
     {"按钮13", 30, "批量查域名IP", 695, 466},
-    {"按钮站群监控", 34, "站群监控", 1180, 700},
+    {"按钮站群监控", 35, "站群监控", 1180, 700},
     {"按钮正则匹配", 7, "正则匹配", 572, 491},
     {"按钮3", 3, "批量一对一相加", 721, 459},
     {"按钮批量取文本左边", 18, "批量取文本", 415, 423},
     {"按钮批量修改文件名", 15, "批量修改文件名", 508, 386},
     {"按钮超级外链工具", 24, "超级外链工具", 710, 482},
     {"按钮10", 26, "", 1347, 867},
+    {"按钮主动推送", 34, "百度主动推送", 780, 520},
 };
 
 // Each group's buttons in reading order, with their captions.
@@ -100,7 +103,8 @@ const std::vector<GroupButtons> kGroups = {
      {{"按钮超级外链工具", "超级外链工具-蜘蛛池"},
       {"按钮10", "模拟蜘蛛浏览器"},
       {"按钮9", "百度收录查询"},
-      {"按钮8", "百度ping"}}},
+      {"按钮8", "百度ping"},
+      {"按钮主动推送", "百度主动推送"}}},
 };
 
 // Toolbox buttons that switch the tab control, with their page.
@@ -247,13 +251,13 @@ class MainWindowTest : public QObject {
     QCOMPARE(control<QPushButton>(&w, "按钮单词功能")->text(), QStringLiteral("英文单词生成"));
     QCOMPARE(control<QPushButton>(&w, "按钮12")->text(), QStringLiteral("外推规则生成"));
     click(control<QPushButton>(&w, "按钮单词功能"));
-    QVERIFY(open_window(28));
-    QCOMPARE(open_window(28)->windowTitle(), QStringLiteral("单词功能"));
+    QVERIFY(open_window(WordToolsWindow::kWindow));
+    QCOMPARE(open_window(WordToolsWindow::kWindow)->windowTitle(), QStringLiteral("单词功能"));
     click(control<QPushButton>(&w, "按钮12"));
-    QVERIFY(open_window(29));
-    QCOMPARE(open_window(29)->windowTitle(), QStringLiteral("外推规则生成"));
-    open_window(28)->close();
-    open_window(29)->close();
+    QVERIFY(open_window(OutreachRulesWindow::kWindow));
+    QCOMPARE(open_window(OutreachRulesWindow::kWindow)->windowTitle(), QStringLiteral("外推规则生成"));
+    open_window(WordToolsWindow::kWindow)->close();
+    open_window(OutreachRulesWindow::kWindow)->close();
   }
 
   void update_page_makes_its_browser_on_first_view() {
@@ -401,7 +405,7 @@ class MainWindowTest : public QObject {
     auto* w = new MainWindow;
     w->show();
     click(control<QPushButton>(toolbox_of(*w), "按钮1"));
-    QPointer<ToolWindow> tool = open_window(1);
+    QPointer<ToolWindow> tool = open_window(IpRunWindow::kWindow);
     QVERIFY(tool);
     delete w;
     QVERIFY(tool.isNull());

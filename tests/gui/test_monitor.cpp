@@ -102,7 +102,7 @@ void seed(store::Store& s, std::int64_t now) {
         r.item = domain;
         r.outcome = *title ? Outcome::Result : Outcome::Failed;
         r.reachable = *title != 0;
-        r.title = g(title);
+        r.title = gbk(title);
         out.push_back(r);
       }
     });
@@ -121,7 +121,7 @@ void seed(store::Store& s, std::int64_t now) {
     });
     add(Tool::Banned, [&](std::vector<ItemResult>& out, store::RunId) {
       ItemResult r;
-      r.item = g("禁词");
+      r.item = gbk("禁词");
       r.censored = d == 4;
       out.push_back(r);
     });
@@ -164,7 +164,7 @@ class MonitorTest : public QObject {
   void rows_alerts_and_filters() {
     MainWindow main;
     main.show();
-    auto* w = open_from_toolbox<MonitorWindow>(&main, "按钮站群监控", MonitorWindow::kWindow);
+    auto* w = open_from_toolbox<MonitorWindow>(&main, "按钮站群监控");
     QCOMPARE(w->windowTitle(), QStringLiteral("站群监控"));
     QVERIFY(refreshed(w));
     auto* domains = control<ReportList>(w, "超级列表框域名");
@@ -230,7 +230,7 @@ class MonitorTest : public QObject {
   void a_domains_history_as_charts_and_the_exports() {
     MainWindow main;
     main.show();
-    auto* w = open_from_toolbox<MonitorWindow>(&main, "按钮站群监控", MonitorWindow::kWindow);
+    auto* w = open_from_toolbox<MonitorWindow>(&main, "按钮站群监控");
     QVERIFY(refreshed(w));
     auto* domains = control<ReportList>(w, "超级列表框域名");
     QSignalSpy drawn(w, &MonitorWindow::history_shown);
@@ -270,18 +270,18 @@ class MonitorTest : public QObject {
     QVERIFY(csv.find("\r\nb.com,50,5,35,5,0,无法访问,乙站,,,无法访问,") != std::string::npos);
     const std::string text = read_file(text_path);
     QVERIFY2(
-        text.starts_with(g("1---域名：a.com---总收录：400---24小时收录：5---一周收录：35---百度反链：5---"
-                           "收录变化：-600---访问：正常---标题：甲站首页---IP：1.2.3.4---到期：")),
+        text.starts_with(gbk("1---域名：a.com---总收录：400---24小时收录：5---一周收录：35---百度反链：5---"
+                             "收录变化：-600---访问：正常---标题：甲站首页---IP：1.2.3.4---到期：")),
         text.c_str());
     QCOMPARE(std::count(text.begin(), text.end(), '\n'), 2);
-    QVERIFY(text.find(g("\r\n2---域名：b.com")) != std::string::npos);
+    QVERIFY(text.find(gbk("\r\n2---域名：b.com")) != std::string::npos);
     QCOMPARE(hooks.message_texts(), sl({"导出完成", "导出完成"}));
   }
 
   void alert_rules_are_edited_in_the_window_and_kept_in_the_store() {
     MainWindow main;
     main.show();
-    auto* w = open_from_toolbox<MonitorWindow>(&main, "按钮站群监控", MonitorWindow::kWindow);
+    auto* w = open_from_toolbox<MonitorWindow>(&main, "按钮站群监控");
     QVERIFY(refreshed(w));
     auto* drop = control<QSpinBox>(w, "编辑框收录下降");
     QCOMPARE(drop->value(), 50);
@@ -306,7 +306,7 @@ class MonitorTest : public QObject {
     // A window opened later shows the kept rules.
     w->close();
     QVERIFY(wait_until([] { return open_window(MonitorWindow::kWindow) == nullptr; }));
-    auto* again = open_from_toolbox<MonitorWindow>(&main, "按钮站群监控", MonitorWindow::kWindow);
+    auto* again = open_from_toolbox<MonitorWindow>(&main, "按钮站群监控");
     QVERIFY(refreshed(again));
     QCOMPARE(control<QSpinBox>(again, "编辑框收录下降")->value(), 70);
     QVERIFY(!control<QCheckBox>(again, "选择框即将到期")->isChecked());
@@ -335,7 +335,7 @@ class MonitorTest : public QObject {
     auto stored = store::open_store(db_).value->history(Tool::Inclusion, "new.com").value;
     QCOMPARE(stored.size(), size_t(1));
     QCOMPARE(stored[0].total, std::optional<std::int64_t>(321));
-    auto* w = open_from_toolbox<MonitorWindow>(&main, "按钮站群监控", MonitorWindow::kWindow);
+    auto* w = open_from_toolbox<MonitorWindow>(&main, "按钮站群监控");
     QVERIFY(refreshed(w));
     QVERIFY(column_of(control<ReportList>(w, "超级列表框域名"), 0).contains(QStringLiteral("new.com")));
 

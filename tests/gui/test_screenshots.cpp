@@ -27,7 +27,9 @@
 #include "gui/support/gui_test.h"
 #include "gui/tool_window.h"
 #include "gui/worker_task.h"
+#include "links/crawler_browser_window.h"
 #include "monitor/monitor_window.h"
+#include "research/collection_window.h"
 #include "research/inclusion_page.h"
 #include "research/ping_page.h"
 #include "shell/main_window.h"
@@ -98,13 +100,13 @@ void seed_cluster(store::Store& s, std::int64_t now) {
       a.outcome = down ? store::Outcome::Failed : store::Outcome::Result;
       a.detail = down ? "HTTP 502" : "";
       a.reachable = !down;
-      a.title = test::g(domain == "shop.tessaly.cn" && d == 59
-                            ? "澳门娱乐城 - 在线高清电影免费看"
-                            : "站群示例" + std::to_string(k + 1) + "号站 - 首页");
+      a.title =
+          gbk(domain == "shop.tessaly.cn" && d == 59 ? "澳门娱乐城 - 在线高清电影免费看"
+                                                     : "站群示例" + std::to_string(k + 1) + "号站 - 首页");
       access.push_back(a);
       store::ItemResult w;
       w.item = domain;
-      w.registrar = test::g("阿里云计算有限公司");
+      w.registrar = gbk("阿里云计算有限公司");
       w.expires = domain == "zhan5.com" ? "" : "2027-0" + std::to_string(1 + k % 9) + "-15";
       if (domain == "zhan5.com") {
         const std::time_t soon = static_cast<std::time_t>(now + 12 * kDay);
@@ -125,7 +127,7 @@ void seed_cluster(store::Store& s, std::int64_t now) {
     if (d % 7 == 3 || d == 59) add(store::Tool::Whois, at + 1200, whois);
     if (d % 14 == 0) add(store::Tool::Ip, at + 1800, ip);
     store::ItemResult keyword;
-    keyword.item = test::g("高清电影");
+    keyword.item = gbk("高清电影");
     keyword.censored = d == 59;
     add(store::Tool::Banned, at + 2400, {keyword});
   }
@@ -181,7 +183,7 @@ class ScreenshotTest : public QObject {
     HookRecorder hooks;  // the link tool asks for its templates
     MainWindow main;
     QStringList empty;
-    for (int index = 1; index <= 34; ++index) {
+    for (int index = 1; index <= 35; ++index) {
       ToolWindow* w = open_tool_window(index, &main);
       QVERIFY(w);
       QVERIFY(QTest::qWaitForWindowExposed(w));
@@ -208,7 +210,7 @@ class ScreenshotTest : public QObject {
     wait_until_drawn(control<QWebEngineView>(&main, "超文本浏览框2"));
     QVERIFY(shoot(&main, QStringLiteral("main_page4_after_ping")));
 
-    ToolWindow* collection = open_tool_window(6, &main);
+    ToolWindow* collection = open_tool_window(CollectionWindow::kWindow, &main);
     QVERIFY(wait_for_page(control<QWebEngineView>(collection, "超文本浏览框1"), QStringLiteral("/")));
     wait_until_drawn(control<QWebEngineView>(collection, "超文本浏览框1"));
     QVERIFY(shoot(collection, QStringLiteral("window06_login")));
@@ -218,7 +220,7 @@ class ScreenshotTest : public QObject {
     QVERIFY(shoot(collection, QStringLiteral("window06_after_collection")));
     collection->close();
 
-    ToolWindow* crawler = open_tool_window(26, &main);
+    ToolWindow* crawler = open_tool_window(CrawlerBrowserWindow::kWindow, &main);
     QVERIFY(wait_for_page(control<QWebEngineView>(crawler, "超文本浏览框1"), QStringLiteral("/")));
     wait_until_drawn(control<QWebEngineView>(crawler, "超文本浏览框1"));
     QVERIFY(shoot(crawler, QStringLiteral("window26_after_visit")));
@@ -247,7 +249,7 @@ class ScreenshotTest : public QObject {
     QTest::mouseClick(domains->viewport(), Qt::LeftButton, {},
                       domains->visualRect(domains->report_model()->index(row, 0)).center());
     QVERIFY(wait_until([&] { return drawn.count() > 0; }));
-    QVERIFY(shoot(w, QStringLiteral("window34_monitor")));
+    QVERIFY(shoot(w, QStringLiteral("window35_monitor")));
     w->close();
     use_test_store();
   }

@@ -4,24 +4,23 @@
 #include "domains/whois_dates.h"
 #include "support/test_support.h"
 
-namespace tessaly::domains {
+namespace tessaly {
 namespace {
-using test::g;
 
 TEST(DomainsWhoisDates, IsoFormOfEveryWayOfWritingADate) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {g("2030年05月06日"), "2030-05-06"},
-      {g("2030年5月6日 10时20分"), "2030-05-06"},
+      {gbk("2030年05月06日"), "2030-05-06"},
+      {gbk("2030年5月6日 10时20分"), "2030-05-06"},
       {"2030-05-06", "2030-05-06"},
       {"2030-05-06 10:20:30", "2030-05-06"},
       {"2030-05-06T10:20:30Z", "2030-05-06"},
       {"2030/5/6", "2030-05-06"},
       {"2030.05.06", "2030-05-06"},
-      {g("过期时间：2030年05月06日"), "2030-05-06"},
+      {gbk("过期时间：2030年05月06日"), "2030-05-06"},
       {"2024-02-29", "2024-02-29"},  // a leap day
       // No date: left empty rather than guessed.
       {"", ""},
-      {g("查询失败"), ""},
+      {gbk("查询失败"), ""},
       {"2023-02-29", ""},
       {"2030-13-01", ""},
       {"2030-04-31", ""},
@@ -33,4 +32,4 @@ TEST(DomainsWhoisDates, IsoFormOfEveryWayOfWritingADate) {
 }
 
 }  // namespace
-}  // namespace tessaly::domains
+}  // namespace tessaly

@@ -16,21 +16,10 @@
 
 using namespace tessaly;
 using namespace tessaly::fakes;
-using tessaly::test::g;
 
 namespace {
 
 constexpr const char* kForm = "application/x-www-form-urlencoded";
-
-template <class Pred>
-bool wait_for(Pred pred, int timeout_ms) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
 
 class HttpRequestTest : public ::testing::Test {
  protected:
@@ -105,8 +94,8 @@ TEST_F(HttpRequestTest, AgentNamesAndHeaderCompletionOfEachFace) {
         {"Accept", "text/html"},
         {"Accept-Language", "zh-cn"},
         {"Content-Type", kForm}}},
-      {"winhttp, no headers",
-       winhttp_request,
+      {"session, no headers",
+       session_request,
        "",
        {{"Accept", "*/*"},
         {"Accept-Language", "zh-cn"},
@@ -119,9 +108,9 @@ TEST_F(HttpRequestTest, AgentNamesAndHeaderCompletionOfEachFace) {
   }
 }
 
-TEST_F(HttpRequestTest, WinhttpPutsTheJarFirstAndHandsBackTheCompletedHeaders) {
+TEST_F(HttpRequestTest, SessionRequestPutsTheJarFirstAndHandsBackTheCompletedHeaders) {
   std::string jar = "a=1; b=2";
-  HttpResponse response = winhttp_request(url("/page"), {.cookie_jar = &jar});
+  HttpResponse response = session_request(url("/page"), {.cookie_jar = &jar});
   EXPECT_EQ(response.body, "hello");
   std::vector<Header> sent = {{"Cookie", "a=1; b=2"},
                               {"Accept", "*/*"},
@@ -136,16 +125,16 @@ TEST_F(HttpRequestTest, WinhttpPutsTheJarFirstAndHandsBackTheCompletedHeaders) {
 TEST_F(HttpRequestTest, PostSendsTheBytesOrTheText) {
   server.handle("POST", "/form",
                 [](const RecordedRequest& r, Reply& reply) { reply.body = "got " + r.body; });
-  EXPECT_EQ(http_request(url("/form"), {.method = HttpMethod::Post, .post_text = g("名=值")}).body,
-            "got " + g("名=值"));
+  EXPECT_EQ(http_request(url("/form"), {.method = HttpMethod::Post, .post_text = gbk("名=值")}).body,
+            "got " + gbk("名=值"));
   EXPECT_EQ(last().method, "POST");
-  EXPECT_EQ(last().header("Content-Length"), std::to_string(g("名=值").size()));
+  EXPECT_EQ(last().header("Content-Length"), std::to_string(gbk("名=值").size()));
   EXPECT_EQ(http_request_bytes(
                 url("/form"),
                 {.method = HttpMethod::Post, .post_text = "ignored", .post_bytes = std::string("a\0b", 3)})
                 .body,
             std::string("got a\0b", 7));
-  EXPECT_EQ(winhttp_request(url("/form"), {.method = HttpMethod::Post, .post_text = "x=1"}).body, "got x=1");
+  EXPECT_EQ(session_request(url("/form"), {.method = HttpMethod::Post, .post_text = "x=1"}).body, "got x=1");
   // A GET carries no body.
   EXPECT_EQ(http_request(url("/page"), {.method = HttpMethod::Get, .post_text = "x=1"}).body, "hello");
   EXPECT_EQ(last().method, "GET");
@@ -169,9 +158,9 @@ TEST_F(HttpRequestTest, Utf8IsConvertedOnlyWhenDeclaredEarlyOrInTheHead) {
   server.handle("GET", "/zero",
                 [&](const RecordedRequest&, Reply& r) { r.body = std::string("abc\0def", 7); });
   EXPECT_EQ(http_request(url("/early")).body, convert_charset(early));
-  EXPECT_NE(http_request(url("/early")).body.find(g("收录")), std::string::npos);
+  EXPECT_NE(http_request(url("/early")).body.find(gbk("收录")), std::string::npos);
   EXPECT_EQ(http_request(url("/late")).body, late);
-  EXPECT_EQ(http_request(url("/head")).body, g("收录"));
+  EXPECT_EQ(http_request(url("/head")).body, gbk("收录"));
   EXPECT_EQ(http_request_bytes(url("/head")).body, chinese);  // the bytes face never converts
   EXPECT_EQ(http_request(url("/zero")).body, "abc");
   EXPECT_EQ(http_request_bytes(url("/zero")).body, std::string("abc\0def", 7));
@@ -197,11 +186,11 @@ TEST_F(HttpRequestTest, RedirectsFollowedUnlessDisabled) {
   EXPECT_EQ(moved.location, "/new");
   EXPECT_EQ(server.requests("/new").size(), 0u);
 
-  HttpResponse head_only = winhttp_request(url("/old"), {.no_redirect = true});
+  HttpResponse head_only = session_request(url("/old"), {.no_redirect = true});
   EXPECT_EQ(head_only.body, "moved");
   EXPECT_NE(head_only.head.find("Location: /new\r\n"), std::string::npos);
   EXPECT_EQ(head_only.head.find("HTTP/1.1"), std::string::npos);  // header lines only
-  EXPECT_EQ(winhttp_request(url("/old")).body, "new page");
+  EXPECT_EQ(session_request(url("/old")).body, "new page");
 }
 
 TEST_F(HttpRequestTest, JarsAreSentAndMerged) {
@@ -214,7 +203,7 @@ TEST_F(HttpRequestTest, JarsAreSentAndMerged) {
     const char* name;
     std::function<HttpResponse(const std::string&, const HttpOptions&)> request;
   };
-  const Case cases[] = {{"text", http_request}, {"bytes", http_request_bytes}, {"winhttp", winhttp_request}};
+  const Case cases[] = {{"text", http_request}, {"bytes", http_request_bytes}, {"session", session_request}};
   for (const auto& c : cases) {
     std::string jar = "a=1; b=2";
     HttpResponse response = c.request(url("/login"), {.cookie_jar = &jar});
@@ -231,7 +220,7 @@ TEST_F(HttpRequestTest, SetCookieInAnySpellingAndWithoutAttributes) {
     r.set_cookie("c=5", "SET-COOKIE");
     r.body = "ok";
   });
-  for (auto request : {winhttp_request, http_request_bytes}) {
+  for (auto request : {session_request, http_request_bytes}) {
     std::string jar = "z=0";
     EXPECT_EQ(request(url("/lower"), {.cookie_jar = &jar}).cookies, "a=1; c=5");
     EXPECT_EQ(jar, "a=1; c=5; z=0");
@@ -253,11 +242,11 @@ TEST_F(HttpRequestTest, WithoutAJarTheProcessCookieStoreIsUsed) {
   EXPECT_EQ(cookie_store_get(url("/any")), "sid=abc");
   EXPECT_EQ(cookie_store_get("127.0.0.1"), "sid=abc");
 
-  // A jar bypasses the store, and winhttp_request never uses it.
+  // A jar bypasses the store, and session_request never uses it.
   std::string jar;
   http_request(url("/page"), {.cookie_jar = &jar});
   EXPECT_FALSE(last().has_header("Cookie"));
-  winhttp_request(url("/page"));
+  session_request(url("/page"));
   EXPECT_FALSE(last().has_header("Cookie"));
 
   // Cookies put into the store go out with the next request; clearing the host removes them.
@@ -316,7 +305,7 @@ TEST_F(HttpRequestTest, FailuresGiveEmptyResults) {
     EXPECT_EQ(r.body, "") << bad;
     EXPECT_NE(r.error.find("unusable URL"), std::string::npos) << bad;
   }
-  EXPECT_FALSE(winhttp_request("ftp://127.0.0.1/").ok());
+  EXPECT_FALSE(session_request("ftp://127.0.0.1/").ok());
   EXPECT_EQ(server.request_count(), 0u);
 
   // The status code is not examined: a 404 page is a body like any other.
@@ -331,15 +320,15 @@ TEST_F(HttpRequestTest, BodyLimitAndTimeOuts) {
   server.handle("GET", "/hang", [](const RecordedRequest&, Reply& r) { r.hang = true; });
   TransportSettings s;
   s.max_body_bytes = 1000;
-  s.winhttp_timeout_ms = 300;
+  s.session_timeout_ms = 300;
   s.http_stall_timeout_ms = 300;
   set_transport_settings(s);
   HttpResponse big = http_request_bytes(url("/big"));
   EXPECT_LE(big.body.size(), 1000u);
   EXPECT_EQ(big.error, "body over the size limit");
-  EXPECT_EQ(winhttp_request(url("/big")).body, "");
+  EXPECT_EQ(session_request(url("/big")).body, "");
 
-  for (auto request : {winhttp_request, http_request}) {
+  for (auto request : {session_request, http_request}) {
     auto started = std::chrono::steady_clock::now();
     HttpResponse hung = request(url("/hang"), {});
     EXPECT_EQ(hung.body, "");
@@ -352,7 +341,7 @@ TEST_F(HttpRequestTest, BodyLimitAndTimeOuts) {
 
 TEST_F(HttpRequestTest, StoppingTheJobEndsARequestThatNeverGetsAnAnswer) {
   server.handle("GET", "/hang", [](const RecordedRequest&, Reply& r) { r.hang = true; });
-  for (auto request : {http_request, winhttp_request}) {
+  for (auto request : {http_request, session_request}) {
     Job job;
     auto finished = std::async(std::launch::async, [&] {
       Job::Scope scope(&job);
@@ -363,12 +352,12 @@ TEST_F(HttpRequestTest, StoppingTheJobEndsARequestThatNeverGetsAnAnswer) {
       }
       return false;
     });
-    ASSERT_TRUE(wait_for([&] { return server.hanging() == 1; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return server.hanging() == 1; }, std::chrono::milliseconds(5000)));
     job.request_stop();
     ASSERT_EQ(finished.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_TRUE(finished.get());  // the job unwound
     server.release_hanging();
-    ASSERT_TRUE(wait_for([&] { return server.hanging() == 0; }, 5000));
+    ASSERT_TRUE(test::eventually([&] { return server.hanging() == 0; }, std::chrono::milliseconds(5000)));
   }
 }
 
@@ -376,25 +365,25 @@ TEST(HttpsRequest, CertificatesAreVerified) {
   reset_transport_settings();
   FakeServer server(FakeServer::Scheme::Https);
   server.handle("*", "/secure", [](const RecordedRequest&, Reply& r) { r.body = "secret"; });
-  EXPECT_EQ(winhttp_request(server.base_url() + "/secure").body, "");
+  EXPECT_EQ(session_request(server.base_url() + "/secure").body, "");
   EXPECT_EQ(http_request(server.base_url() + "/secure").body, "");
   EXPECT_EQ(server.request_count(), 0u);  // the password never left
 
   trust_test_ca();
-  EXPECT_EQ(winhttp_request(server.base_url() + "/secure").body, "secret");
-  EXPECT_EQ(winhttp_request(server.localhost_url() + "/secure").body, "secret");
+  EXPECT_EQ(session_request(server.base_url() + "/secure").body, "secret");
+  EXPECT_EQ(session_request(server.localhost_url() + "/secure").body, "secret");
   // TLS is chosen by the URL's first five characters.
   std::string upper = "HTTPS://127.0.0.1:" + std::to_string(server.port()) + "/secure";
   EXPECT_EQ(http_request(upper).body, "secret");
   EXPECT_TRUE(server.requests().back().https);
   untrust_test_ca();
-  EXPECT_EQ(winhttp_request(server.base_url() + "/secure").body, "");
+  EXPECT_EQ(session_request(server.base_url() + "/secure").body, "");
   reset_transport_settings();
 }
 
 TEST_F(HttpRequestTest, PathAndQueryGoOutAsGiven) {
   server.handle("GET", "/s", [](const RecordedRequest&, Reply& r) { r.body = "s"; });
-  std::string raw = "/s?wd=\"" + g("中文") + ".com\"&x=%3A";
+  std::string raw = "/s?wd=\"" + gbk("中文") + ".com\"&x=%3A";
   EXPECT_EQ(http_request(url(raw)).body, "s");
   EXPECT_EQ(last().target, raw);
   http_request(url("/s?wd=a b"));
@@ -421,8 +410,8 @@ TEST(ItemOutcomes, CombineShowAndCount) {
     EXPECT_EQ(combined_outcome(c.a, c.b), c.combined);
     EXPECT_EQ(combined_outcome(c.b, c.a), c.combined);
   }
-  EXPECT_EQ(failure_text(ItemOutcome::Failed), g("查询失败"));
-  EXPECT_EQ(failure_text(ItemOutcome::RateLimited), g("频率受限"));
+  EXPECT_EQ(failure_text(ItemOutcome::Failed), gbk("查询失败"));
+  EXPECT_EQ(failure_text(ItemOutcome::RateLimited), gbk("频率受限"));
   EXPECT_EQ(failure_text(ItemOutcome::Empty), "");
 
   OutcomeCounts counts;
@@ -431,11 +420,11 @@ TEST(ItemOutcomes, CombineShowAndCount) {
   EXPECT_EQ(failures_tail(counts), "");
   counts.add(ItemOutcome::Failed);
   counts.add(ItemOutcome::Failed);
-  EXPECT_EQ(failures_tail(counts), g("，其中2个查询失败"));
+  EXPECT_EQ(failures_tail(counts), gbk("，其中2个查询失败"));
   counts.add(ItemOutcome::RateLimited);
   EXPECT_FALSE(counts.all_answered());
-  EXPECT_EQ(failures_tail(counts, CountUnit::Pages), g("，其中2页查询失败，1页频率受限"));
-  EXPECT_EQ(failures_tail({.rate_limited = 3}, CountUnit::Requests), g("，其中3次频率受限"));
+  EXPECT_EQ(failures_tail(counts, CountUnit::Pages), gbk("，其中2页查询失败，1页频率受限"));
+  EXPECT_EQ(failures_tail({.rate_limited = 3}, CountUnit::Requests), gbk("，其中3次频率受限"));
 
   HttpResponse refused;
   refused.rate_limited = true;
@@ -443,9 +432,9 @@ TEST(ItemOutcomes, CombineShowAndCount) {
   error_status.status = 503;
   HttpResponse no_answer;
   no_answer.error = "no data for 1000 ms";
-  EXPECT_EQ(request_problem_text(refused), g("频率受限"));
-  EXPECT_EQ(request_problem_text(error_status), g("服务器回答HTTP 503"));
-  EXPECT_EQ(request_problem_text(no_answer), g("没有得到回答（no data for 1000 ms）"));
+  EXPECT_EQ(request_problem_text(refused), gbk("频率受限"));
+  EXPECT_EQ(request_problem_text(error_status), gbk("服务器回答HTTP 503"));
+  EXPECT_EQ(request_problem_text(no_answer), gbk("没有得到回答（no data for 1000 ms）"));
 
   // A page request answered without any markup brought no page.
   HttpResponse page, junk, empty;

@@ -11,7 +11,6 @@ namespace {
 
 using store::ItemResult;
 using store::Outcome;
-using test::g;
 
 ItemResult result(Outcome outcome, std::int64_t at) {
   ItemResult r;
@@ -30,38 +29,39 @@ DomainRow row_of(const std::string& domain) {
   row.inclusion = {domain, result(Outcome::Failed, 3000), now, before};  // the newest check failed
   ItemResult page = result(Outcome::Result, 2500);
   page.reachable = true;
-  page.title = g("标题, 带\"引号\"");
+  page.title = gbk("标题, 带\"引号\"");
   row.access = {domain, result(Outcome::RateLimited, 2600), page, std::nullopt};
   ItemResult whois = result(Outcome::Result, 100);
-  whois.expires = g("2030年4月5日 12:00:00");
+  whois.expires = gbk("2030年4月5日 12:00:00");
   row.whois = {domain, whois, whois, std::nullopt};
   return row;
 }
 
 TEST(MonitorOverview, ARowShowsTheNewestValuesAndTheExportsQuoteWhatNeedsIt) {
-  const std::vector<Alert> alerts = {{"a.com", store::AlertKind::InclusionDrop, g("收录下降了"), 2000},
-                                     {"a.com", store::AlertKind::InclusionDrop, g("再说一次"), 2000},
-                                     {g("关键词"), store::AlertKind::NewlyCensored, g("新屏蔽"), 2000}};
+  const std::vector<Alert> alerts = {{"a.com", store::AlertKind::InclusionDrop, gbk("收录下降了"), 2000},
+                                     {"a.com", store::AlertKind::InclusionDrop, gbk("再说一次"), 2000},
+                                     {gbk("关键词"), store::AlertKind::NewlyCensored, gbk("新屏蔽"), 2000}};
   const std::vector<OverviewRow> rows = overview_rows({row_of("a.com"), row_of("b.com")}, alerts);
   ASSERT_EQ(rows.size(), 2u);
   const OverviewRow& a = rows[0];
   // The values of the newest check with values, though a later one failed; the change of the
   // total; a refused access check says so; a whois date in ISO form.
-  EXPECT_EQ(std::vector<Text>({a.total, a.day, a.week, a.change, a.reachable, a.title, a.expires}),
-            std::vector<Text>({"900", "0", "", "-300", g("频率受限"), g("标题, 带\"引号\""), "2030-04-05"}));
+  EXPECT_EQ(
+      std::vector<Text>({a.total, a.day, a.week, a.change, a.reachable, a.title, a.expires}),
+      std::vector<Text>({"900", "0", "", "-300", gbk("频率受限"), gbk("标题, 带\"引号\""), "2030-04-05"}));
   EXPECT_EQ(a.checked, local_time_text(3000));
   EXPECT_EQ(a.alerts.size(), 2u);
-  EXPECT_EQ(alert_titles(a), g("收录下降"));  // a rule is named once
-  EXPECT_TRUE(rows[1].alerts.empty());        // the keyword's alert is no domain's
+  EXPECT_EQ(alert_titles(a), gbk("收录下降"));  // a rule is named once
+  EXPECT_TRUE(rows[1].alerts.empty());          // the keyword's alert is no domain's
 
   const std::string csv = overview_csv({a});
   EXPECT_EQ(csv,
             "domain,total,day,week,links,change,reachable,title,ip,expires,alerts,checked\r\n"
             "a.com,900,0,,,-300,频率受限,\"标题, 带\"\"引号\"\"\",,2030-04-05,收录下降," +
                 utf8(a.checked) + "\r\n");
-  EXPECT_EQ(overview_text({a, rows[1]}).substr(0, g("1---域名：a.com---总收录：900---").size()),
-            g("1---域名：a.com---总收录：900---"));
-  EXPECT_NE(overview_text({a, rows[1]}).find(g("\r\n2---域名：b.com---")), std::string::npos);
+  EXPECT_EQ(overview_text({a, rows[1]}).substr(0, gbk("1---域名：a.com---总收录：900---").size()),
+            gbk("1---域名：a.com---总收录：900---"));
+  EXPECT_NE(overview_text({a, rows[1]}).find(gbk("\r\n2---域名：b.com---")), std::string::npos);
 
   using Alerts = OverviewFilter::Alerts;
   struct Case {
@@ -71,7 +71,7 @@ TEST(MonitorOverview, ARowShowsTheNewestValuesAndTheExportsQuoteWhatNeedsIt) {
   const std::vector<Case> cases = {
       {{"", Alerts::All, {}}, true, true},
       {{"B.COM", Alerts::All, {}}, false, true},
-      {{g("引号"), Alerts::All, {}}, true, true},  // in the title
+      {{gbk("引号"), Alerts::All, {}}, true, true},  // in the title
       {{"", Alerts::Any, {}}, true, false},
       {{"", Alerts::Rule, store::AlertKind::InclusionDrop}, true, false},
       {{"", Alerts::Rule, store::AlertKind::Expiry}, false, false},
@@ -96,10 +96,10 @@ TEST(MonitorOverview, AStoredResultAsALine) {
   ItemResult censored = result(Outcome::Result, 0);
   censored.tool = store::Tool::Banned;
   censored.censored = true;
-  EXPECT_EQ(result_text(counts), g("总收录 1234，24小时 5"));
-  EXPECT_EQ(result_text(failed), g("查询失败（HTTP 503）"));
-  EXPECT_EQ(result_text(unregistered), g("未注册"));
-  EXPECT_EQ(result_text(censored), g("屏蔽"));
+  EXPECT_EQ(result_text(counts), gbk("总收录 1234，24小时 5"));
+  EXPECT_EQ(result_text(failed), gbk("查询失败（HTTP 503）"));
+  EXPECT_EQ(result_text(unregistered), gbk("未注册"));
+  EXPECT_EQ(result_text(censored), gbk("屏蔽"));
 }
 
 }  // namespace

@@ -25,7 +25,6 @@ namespace {
 using store::ItemResult;
 using store::Outcome;
 using store::Tool;
-using test::g;
 using Calls = std::vector<std::string>;
 
 std::string n(long long v) { return std::to_string(v); }
@@ -33,7 +32,7 @@ std::string o(ItemOutcome outcome) { return n(static_cast<int>(outcome)); }
 std::string o(RequestOutcome outcome) { return n(static_cast<int>(outcome)); }
 
 // Sinks that write down every call they get.
-struct InclusionCalls : research::InclusionSink {
+struct InclusionCalls : InclusionSink {
   Calls calls;
   void row_started(int p, const Text& d) override { calls.push_back("row " + n(p) + " " + d); }
   void count_found(int p, int c, const Text& t, ItemOutcome r) override {
@@ -43,7 +42,7 @@ struct InclusionCalls : research::InclusionSink {
     calls.push_back("problem " + n(p) + " " + n(c) + " " + o(r) + " " + why);
   }
 };
-struct AccessCalls : domains::AccessSink {
+struct AccessCalls : AccessSink {
   Calls calls;
   void result_line(const Text& line) override { calls.push_back("line " + line); }
   void site_checked(int p, const Text& s, const Text& t, ItemOutcome r) override {
@@ -53,30 +52,30 @@ struct AccessCalls : domains::AccessSink {
     calls.push_back("problem " + n(p) + " " + o(r) + " " + why);
   }
 };
-struct WhoisCalls : domains::WhoisSink {
+struct WhoisCalls : WhoisSink {
   Calls calls;
   void status(const Text& line) override { calls.push_back("status " + line); }
-  void write_row(int i, const domains::DomainInfoRow& row, ItemOutcome r) override {
+  void write_row(int i, const DomainInfoRow& row, ItemOutcome r) override {
     calls.push_back("row " + n(i) + " " + join_text(TextList(row.begin(), row.end()), "|") + " " + o(r));
   }
   void request_problem(int p, RequestOutcome r, const std::string& why) override {
     calls.push_back("problem " + n(p) + " " + o(r) + " " + why);
   }
 };
-struct IpLookupCalls : domains::IpLookupSink {
+struct IpLookupCalls : IpLookupSink {
   Calls calls;
   int row_added(int p, const Text& d) override {
     calls.push_back("row " + n(p) + " " + d);
     return 100 + p;  // a handle of the sink's own
   }
-  void result(int row, const domains::IpLookupResult& f, ItemOutcome r) override {
+  void result(int row, const IpLookupResult& f, ItemOutcome r) override {
     calls.push_back("result " + n(row) + " " + f.ip + " " + f.region + " " + o(r));
   }
   void request_problem(int p, RequestOutcome r, const std::string& why) override {
     calls.push_back("problem " + n(p) + " " + o(r) + " " + why);
   }
 };
-struct IpQueryCalls : domains::IpQuerySink {
+struct IpQueryCalls : IpQuerySink {
   Calls calls;
   void add_row(const Text& d, const Text& ip, ItemOutcome r) override {
     calls.push_back(d + " " + ip + " " + o(r));
@@ -85,9 +84,9 @@ struct IpQueryCalls : domains::IpQuerySink {
     calls.push_back("problem " + n(p) + " " + o(r) + " " + why);
   }
 };
-struct RankCalls : research::DomainMiningSink {
+struct RankCalls : DomainMiningSink {
   Calls calls;
-  void rows_found(const std::vector<std::pair<long long, research::RankRow>>& rows) override {
+  void rows_found(const std::vector<std::pair<long long, RankRow>>& rows) override {
     for (const auto& [id, row] : rows) calls.push_back("rank row " + row.keyword + " " + row.url);
   }
   void domain_started(int p, const Text& d) override { calls.push_back("domain " + n(p) + " " + d); }
@@ -147,10 +146,10 @@ class MonitorRecording : public ::testing::Test {
 TEST_F(MonitorRecording, InclusionCountsAsNumbersAndTheRowsOutcome) {
   baidu.set_site("a.com", {"约1,234", "5", "12", "890"});
   baidu.set_site("half.com", {"77", "", "", ""});  // some pages without a count: 0
-  research::InclusionOptions options{
+  InclusionOptions options{
       .domains = {"a.com", "half.com", "none.cn", "down.cn", ""}, .query_wait_ms = 0, .domain_wait_ms = 0};
   run_both<InclusionCalls, InclusionRecording>(
-      Tool::Inclusion, [&](research::InclusionSink& sink) { research::run_inclusion_query(options, sink); });
+      Tool::Inclusion, [&](InclusionSink& sink) { run_inclusion_query(options, sink); });
 
   auto items = stored(Tool::Inclusion);
   ASSERT_EQ(items.size(), 4u);  // the empty line is not an item
@@ -185,14 +184,14 @@ TEST_F(MonitorRecording, AccessWhoisIpAndRankItemsWithTheirValues) {
   const std::string page = site_server.base_url() + "/utf8";
   const std::string dead_host = "127.0.0.1:" + std::to_string(fakes::unused_port());
   const TextList access_list = {home, page, "http://" + dead_host};
-  run_both<AccessCalls, AccessRecording>(
-      Tool::Access, [&](domains::AccessSink& sink) { domains::run_access_test(access_list, sink); });
+  run_both<AccessCalls, AccessRecording>(Tool::Access,
+                                         [&](AccessSink& sink) { run_access_test(access_list, sink); });
   auto access = stored(Tool::Access);
   ASSERT_EQ(access.size(), 3u);
   EXPECT_EQ(access[host].at(0).outcome, Outcome::Result);
   EXPECT_EQ(access[host].at(0).reachable, true);
-  EXPECT_EQ(access[host].at(0).title, g("首页"));
-  EXPECT_EQ(access[page].at(0).title, g("中文标题 UTF-8"));
+  EXPECT_EQ(access[host].at(0).title, gbk("首页"));
+  EXPECT_EQ(access[page].at(0).title, gbk("中文标题 UTF-8"));
   EXPECT_EQ(access[dead_host].at(0).outcome, Outcome::Failed);
   EXPECT_FALSE(access[dead_host].at(0).detail.empty());
   EXPECT_FALSE(access[dead_host].at(0).reachable);
@@ -200,25 +199,24 @@ TEST_F(MonitorRecording, AccessWhoisIpAndRankItemsWithTheirValues) {
   chinaz.set_whois(
       "a.com",
       {.registrar = "注册商A", .updated = "2024-01-02", .created = "2001-02-03", .expires = "2030-04-05"});
-  domains::WhoisOptions whois{.domains = {"a.com", "free.cn", "down.cn"}, .retries = 0};
-  run_both<WhoisCalls, WhoisRecording>(
-      Tool::Whois, [&](domains::WhoisSink& sink) { domains::run_whois_query(whois, sink); });
+  WhoisOptions whois{.domains = {"a.com", "free.cn", "down.cn"}, .retries = 0};
+  run_both<WhoisCalls, WhoisRecording>(Tool::Whois, [&](WhoisSink& sink) { run_whois_query(whois, sink); });
   auto registered = stored(Tool::Whois);
   const ItemResult& a = registered["a.com"].at(0);
   EXPECT_EQ(std::tuple(a.registrar, a.updated, a.created, a.expires),
-            std::tuple(g("注册商A"), Text("2024-01-02"), Text("2001-02-03"), Text("2030-04-05")));
+            std::tuple(gbk("注册商A"), Text("2024-01-02"), Text("2001-02-03"), Text("2030-04-05")));
   EXPECT_EQ(registered["free.cn"].at(0).outcome, Outcome::Empty);
   EXPECT_EQ(registered["free.cn"].at(0).registrar, "");  // the "not registered" text is no value
   EXPECT_EQ(registered["down.cn"].at(0).outcome, Outcome::Failed);
 
   ip138.set_domain("a.com", "1.2.3.4", "广东 电信");
   const TextList ip_list = {"a.com", "nowhere.cn", "down.cn"};
-  run_both<IpLookupCalls, IpLookupRecording>(
-      Tool::Ip, [&](domains::IpLookupSink& sink) { domains::run_ip_lookup(ip_list, sink); });
+  run_both<IpLookupCalls, IpLookupRecording>(Tool::Ip,
+                                             [&](IpLookupSink& sink) { run_ip_lookup(ip_list, sink); });
   chinaz.set_ip("b.com", "5.6.7.8");
   const TextList query_list = {"b.com"};
-  run_both<IpQueryCalls, IpQueryRecording>(
-      Tool::Ip, [&](domains::IpQuerySink& sink) { domains::run_ip_query(query_list, sink); });
+  run_both<IpQueryCalls, IpQueryRecording>(Tool::Ip,
+                                           [&](IpQuerySink& sink) { run_ip_query(query_list, sink); });
   auto ips = stored(Tool::Ip);
   EXPECT_EQ(ips["a.com"].at(0).ip, "1.2.3.4");
   EXPECT_EQ(ips["nowhere.cn"].at(0).outcome, Outcome::Empty);
@@ -226,14 +224,14 @@ TEST_F(MonitorRecording, AccessWhoisIpAndRankItemsWithTheirValues) {
   EXPECT_EQ(ips["b.com"].at(0).ip, "5.6.7.8");
 
   rank.set_site("a.com", {.pages = 1, .rows = 2});
-  research::DomainMiningOptions mining{
+  DomainMiningOptions mining{
       .domains = {"a.com", "unknown.org"}, .page_count = [] { return 1; }, .delay_ms = [] { return 0; }};
-  run_both<RankCalls, RankRecording>(
-      Tool::Rank, [&](research::DomainMiningSink& sink) { research::mine_domain_keywords(mining, sink); });
+  run_both<RankCalls, RankRecording>(Tool::Rank,
+                                     [&](DomainMiningSink& sink) { mine_domain_keywords(mining, sink); });
   auto ranks = stored(Tool::Rank);
   EXPECT_EQ(ranks["a.com"].at(0).rank_rows, 2);
-  EXPECT_EQ(ranks["a.com"].at(0).keywords, g(fakes::FakeAizhanRank::keyword("a.com", 1, 1) + "\r\n" +
-                                             fakes::FakeAizhanRank::keyword("a.com", 1, 2)));
+  EXPECT_EQ(ranks["a.com"].at(0).keywords, gbk(fakes::FakeAizhanRank::keyword("a.com", 1, 1) + "\r\n" +
+                                               fakes::FakeAizhanRank::keyword("a.com", 1, 2)));
   EXPECT_EQ(ranks["unknown.org"].at(0).outcome, Outcome::Empty);
   EXPECT_EQ(ranks["unknown.org"].at(0).rank_rows, 0);
 }
@@ -242,17 +240,17 @@ TEST_F(MonitorRecording, BannedChecksRefusalsAndAStoppedRun) {
   baidu.set_keyword("禁词", {.censored = true});
   store::RunRecording run(&service, Tool::Banned);
   for (const char* keyword : {"禁词", "普通词"})
-    run.record(banned_result(g(keyword), research::check_keyword_banned(g(keyword))));
+    run.record(banned_result(gbk(keyword), check_keyword_banned(gbk(keyword))));
   // A job that paces and keeps being refused: rate limited, with no values.
   limiter.refuse("refused", -1, 429, "0");
   Job job;
   job.set_pacing({.retries = 1, .backoff_ms = 1});
-  run_job(job, [&] { run.record(banned_result("refused", research::check_keyword_banned("refused"))); });
+  run_job(job, [&] { run.record(banned_result("refused", check_keyword_banned("refused"))); });
   ASSERT_TRUE(run.finish(store::RunEnd::Stopped).ok());
 
   auto banned = stored(Tool::Banned);
-  EXPECT_EQ(banned[g("禁词")].at(0).censored, true);
-  EXPECT_EQ(banned[g("普通词")].at(0).censored, false);
+  EXPECT_EQ(banned[gbk("禁词")].at(0).censored, true);
+  EXPECT_EQ(banned[gbk("普通词")].at(0).censored, false);
   EXPECT_EQ(banned["refused"].at(0).outcome, Outcome::RateLimited);
   EXPECT_FALSE(banned["refused"].at(0).censored);
   EXPECT_EQ(service.store().value->runs().value.at(0).end, store::RunEnd::Stopped);
@@ -262,11 +260,11 @@ TEST_F(MonitorRecording, AStoreThatCannotBeOpenedLeavesTheToolAloneAndSaysWhy) {
   baidu.set_site("a.com", {"1", "1", "1", "1"});
   store::StoreService broken(folder.path());  // a folder is no database file
   InclusionCalls bare, wrapped;
-  research::InclusionOptions options{.domains = {"a.com", "b.com"}, .query_wait_ms = 0, .domain_wait_ms = 0};
-  research::run_inclusion_query(options, bare);
+  InclusionOptions options{.domains = {"a.com", "b.com"}, .query_wait_ms = 0, .domain_wait_ms = 0};
+  run_inclusion_query(options, bare);
   store::RunRecording run(&broken, Tool::Inclusion);
   InclusionRecording recording(wrapped, run);
-  research::run_inclusion_query(options, recording);
+  run_inclusion_query(options, recording);
   EXPECT_EQ(wrapped.calls, bare.calls);
   const store::StoreStatus status = run.finish(store::RunEnd::Done);
   EXPECT_NE(status.error.find("the run and its 2 results were not recorded"), std::string::npos)

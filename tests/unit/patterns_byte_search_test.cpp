@@ -15,7 +15,6 @@
 
 namespace tessaly {
 namespace {
-using test::g;
 
 // Everything a search gives: per match each group, then a replacement with every kind of
 // reference (which also pins the positions).
@@ -30,57 +29,18 @@ std::vector<std::string> outcome(bool unicode, const std::string& pattern, const
 }
 
 // Patterns the byte search takes, then ones left to the Unicode form.
-const char* const kBytePatterns[] = {"a",
-                                     "A+",
-                                     "[a-z]+",
-                                     "\\w+",
-                                     "\\d+",
-                                     ".",
-                                     ".+",
-                                     ".*?a",
-                                     "<b>(.*?)</b>",
-                                     "(.*?)A",
-                                     "\\D+",
-                                     "\\W",
-                                     "[^<]+",
-                                     "[^a]",
-                                     "\\s",
-                                     "\\S+",
-                                     "[\\s>/]+",
-                                     "[^\\s>]+",
-                                     "[\\s\\S]*?b",
-                                     "[^\\S]",
-                                     "[\\S\\d]+",
-                                     "^(.+)$",
-                                     "^",
-                                     "$",
-                                     "^$",
-                                     "x*",
-                                     ".{1,3}",
-                                     "&.{1,8};",
-                                     "中",
-                                     "中+",
-                                     "关键词",
-                                     "\\u4e2d(.)",
-                                     "[^]",
-                                     "[]a",
-                                     "a|b|",
-                                     "(?:a.)+",
-                                     "(a)|(b)",
-                                     "(?=a)",
-                                     "a(?!a)",
-                                     "\\x41",
-                                     "\\101",
-                                     "\\r\\n|\\r|\\n",
-                                     "http://([\\w.]+)/",
-                                     "<title>(.*?)</title>",
-                                     "<script[\\s\\S]*?</script>|<[^>]+>|&.{1,8};",
-                                     "\\s*([\\s\\S]*?)\\s*(?![\\s\\S])",
-                                     "　",
-                                     "\\u3000+",
-                                     "。|，",
-                                     "[\\d-z]+",
-                                     "乤+"};  // 乤 is 81 61: its trail byte is "a"
+const char* const kBytePatterns[] = {
+    "a", "A+", "[a-z]+", "\\w+", "\\d+", ".", ".+", ".*?a", "<b>(.*?)</b>", "(.*?)A", "\\D+", "\\W", "[^<]+",
+    "[^a]", "\\s", "\\S+", "[\\s>/]+", "[^\\s>]+", "[\\s\\S]*?b", "[^\\S]", "[\\S\\d]+", "^(.+)$", "^", "$",
+    "^$", "x*", ".{1,3}", "&.{1,8};", "中", "中+", "关键词", "\\u4e2d(.)", "[^]", "[]a", "a|b|", "(?:a.)+",
+    "(a)|(b)", "(?=a)", "a(?!a)", "\\x41", "\\101", "\\r\\n|\\r|\\n", "http://([\\w.]+)/",
+    "<title>(.*?)</title>", "<script[\\s\\S]*?</script>|<[^>]+>|&.{1,8};", "\\s*([\\s\\S]*?)\\s*(?![\\s\\S])",
+    "　", "\\u3000+", "。|，", "[\\d-z]+",
+    "乤+",  // 乤 is 81 61: its trail byte is "a"
+    // Dot-runs up to a literal that is never a trail byte, taken
+    // byte by byte; then runs where that shortcut must not apply.
+    "href=\"(.*?)\"", "(.+?)<", "(?:(.*))\\.x", ".*-(\\d+)", "(?<n>.*?)=|\\r", "(?=.*?\")", "(.+?)+\"",
+    ".*?\"?a", "(.*?)a"};
 const char* const kUnicodePatterns[] = {
     "\\bA", "a\\B", "(a)\\1", "(?<=a)b", "[中文]", "[\\u4e00-\\u9fa5]+", "[^\\u4e00-\\u9fa5]+", "ａ", "Α",
     "€", "[a-\\u00ff]", "[\\s\\u4e00]", "(*UCP)\\w",
@@ -92,9 +52,9 @@ const char* const kUnicodePatterns[] = {
 
 TEST(PatternByteSearch, TakesThePatternsItCan) {
   for (const char* p : kBytePatterns)
-    EXPECT_TRUE(detail::translate_pattern_for_bytes(utf8(g(p))).has_value()) << p;
+    EXPECT_TRUE(detail::translate_pattern_for_bytes(utf8(gbk(p))).has_value()) << p;
   for (const char* p : kUnicodePatterns)
-    EXPECT_FALSE(detail::translate_pattern_for_bytes(utf8(g(p))).has_value()) << p;
+    EXPECT_FALSE(detail::translate_pattern_for_bytes(utf8(gbk(p))).has_value()) << p;
 }
 
 TEST(PatternByteSearch, SameMatchesAsTheUnicodeForm) {
@@ -116,11 +76,11 @@ TEST(PatternByteSearch, SameMatchesAsTheUnicodeForm) {
                                             ".",
                                             "_",
                                             "-",
-                                            g("中"),
-                                            g("文"),
-                                            g("关键词"),
-                                            g("　"),
-                                            g("。"),
+                                            gbk("中"),
+                                            gbk("文"),
+                                            gbk("关键词"),
+                                            gbk("　"),
+                                            gbk("。"),
                                             "\x81"
                                             "a",
                                             "\x81"
@@ -139,7 +99,13 @@ TEST(PatternByteSearch, SameMatchesAsTheUnicodeForm) {
                                             "http://",
                                             "<title>",
                                             "</title>",
-                                            "&nbsp;"};
+                                            "&nbsp;",
+                                            "\"",
+                                            "=",
+                                            "-",
+                                            "\x81\"",
+                                            "\xB0\xA1\"",
+                                            "href=\""};
   std::mt19937 rng(1717);
   std::vector<std::string> subjects = {"",
                                        "\x81",
@@ -155,7 +121,7 @@ TEST(PatternByteSearch, SameMatchesAsTheUnicodeForm) {
     subjects.push_back(s);
   }
   for (const char* p : kBytePatterns) {
-    const std::string pattern = g(p);
+    const std::string pattern = gbk(p);
     for (const auto& s : subjects)
       ASSERT_EQ(outcome(false, pattern, s), outcome(true, pattern, s))
           << p << " over " << testing::PrintToString(s);
@@ -192,8 +158,8 @@ TEST(PatternByteSearch, MatchesNeverSplitACharacter) {
             "\x81"
             "A-");
   // The full-width space is \s; the bytes A1 A1 across two characters are not.
-  ASSERT_TRUE(m.search("\\s", g("a　b") + "\xB0\xA1\xA1"
-                                          "b"));
+  ASSERT_TRUE(m.search("\\s", gbk("a　b") + "\xB0\xA1\xA1"
+                                            "b"));
   EXPECT_EQ(m.match_count(), 1);
 }
 

@@ -16,7 +16,6 @@
 
 namespace tessaly {
 namespace {
-using test::g;
 
 constexpr const char* kNode = "/usr/bin/node";
 
@@ -32,7 +31,8 @@ std::string to_hex(std::string_view bytes) {
 
 std::string from_hex(std::string_view hex) {
   std::string out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    out += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
   return out;
 }
 
@@ -148,8 +148,8 @@ TEST(PatternsAgainstNode, SameMatchesAndReplacements) {
   std::string input;
   // Node gets the texts as GBK holds them (a character GBK lacks is "?" for both).
   for (const auto& c : cases)
-    input += to_hex(utf8(g(c.pattern))) + " " + to_hex(utf8(g(c.subject))) + " " +
-             to_hex(utf8(g(c.replacement))) + "\n";
+    input += to_hex(utf8(gbk(c.pattern))) + " " + to_hex(utf8(gbk(c.subject))) + " " +
+             to_hex(utf8(gbk(c.replacement))) + "\n";
   test::TempFolder dir;
   std::vector<std::string> lines = run_node(dir, kRegexScript, input);
   ASSERT_EQ(lines.size(), cases.size());
@@ -160,10 +160,10 @@ TEST(PatternsAgainstNode, SameMatchesAndReplacements) {
     std::string first;
     tokens >> first;
     PatternMatcher m;
-    bool compiled = m.search(g(c.pattern), g(c.subject));
+    bool compiled = m.search(gbk(c.pattern), gbk(c.subject));
     ASSERT_EQ(compiled, first != "E") << m.error();
     if (!compiled) continue;
-    EXPECT_EQ(utf8(m.replace_all(g(c.replacement))), from_hex(first));
+    EXPECT_EQ(utf8(m.replace_all(gbk(c.replacement))), from_hex(first));
     std::vector<std::string> expected_matches;
     for (std::string t; tokens >> t;) expected_matches.push_back(t);
     ASSERT_EQ(m.match_count(), static_cast<int>(expected_matches.size()));
@@ -199,7 +199,8 @@ TEST(PatternsAgainstNode, JsEscapeMatchesEscape) {
   std::vector<std::string> out = run_node(dir, R"(
 const lines = require('fs').readFileSync(0, 'utf8').split('\n').filter(l => l.length);
 for (const h of lines) console.log(escape(Buffer.from(h, 'hex').toString('utf8').replace(/'/g, '\u2019')));
-)", input);
+)",
+                                          input);
   ASSERT_EQ(out.size(), lines.size());
   for (size_t k = 0; k < lines.size(); ++k) EXPECT_EQ(js_escape(lines[k]), out[k]) << "line " << k;
 }

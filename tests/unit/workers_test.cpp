@@ -13,22 +13,13 @@
 
 #include "core/jobs/job.h"
 #include "core/jobs/pool.h"
+#include "support/test_support.h"
 
 namespace tessaly {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Spins (yielding) until pred holds; fails the test after 10 s instead of hanging.
-template <class Pred>
-bool eventually(Pred pred) {
-  auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::yield();
-  }
-  return true;
-}
+using test::eventually;
 
 // A job run on its own thread, as the window side runs one.
 struct BackgroundJob {
@@ -296,6 +287,7 @@ TEST(Pool, RepeatingPlanGoesRoundAgainWithSeveralWorkersPerRowUntilStopped) {
   std::mutex m;
   std::multiset<int> rows;
   std::atomic<int> now{0}, peak{0};
+  std::atomic<bool> four_at_once{false};
   BackgroundJob run([&] {
     run_pooled(*Job::current(), plan(3, 10, true),
                {.announce = {},
@@ -304,6 +296,10 @@ TEST(Pool, RepeatingPlanGoesRoundAgainWithSeveralWorkersPerRowUntilStopped) {
                       int n = ++now;
                       for (int p = peak; n > p && !peak.compare_exchange_weak(p, n);) {
                       }
+                      // The first rows wait for a fourth worker to be under way: a pool that
+                      // kept one worker per row never lets them on.
+                      if (n >= 4) four_at_once = true;
+                      eventually([&] { return four_at_once.load(); });
                       std::this_thread::sleep_for(1ms);
                       --now;
                       std::lock_guard lock(m);
@@ -318,7 +314,7 @@ TEST(Pool, RepeatingPlanGoesRoundAgainWithSeveralWorkersPerRowUntilStopped) {
   run.job.request_stop();
   EXPECT_EQ(run.end().end, JobEnd::Stopped);
   EXPECT_LE(peak, 10);
-  EXPECT_GT(peak, 3);  // more requests in flight than rows
+  EXPECT_TRUE(four_at_once);  // more requests in flight than rows
 }
 
 TEST(Pool, ALowerLimitEndsSurplusWorkersAfterTheirRow) {

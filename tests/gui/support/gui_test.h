@@ -4,7 +4,6 @@
 // and file dialogs.
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QStringList>
 #include <QTest>
@@ -19,6 +18,7 @@
 #include "gui/line_box.h"
 #include "gui/tool_window.h"
 #include "shell/tools.h"
+#include "support/test_support.h"
 
 namespace tessaly {
 class ReportList;
@@ -52,12 +52,12 @@ QString line_of(const QWidget* root, const char* name);
 // The texts of the first `columns` cells of a report list's row.
 QStringList row_of(const ReportList* list, int row, int columns);
 
-// Opens tool window `index` the way a user does, with its toolbox button on the main window.
+// Opens tool window W the way a user does, with its toolbox button on the main window.
 template <class W>
-W* open_from_toolbox(QWidget* main_window, const char* toolbox_button, int index) {
+W* open_from_toolbox(QWidget* main_window, const char* toolbox_button) {
   click(control<QAbstractButton>(main_window, toolbox_button));
-  auto* w = qobject_cast<W*>(open_window(index));
-  if (!w) qFatal("window %d did not open", index);
+  auto* w = open_window<W>();
+  if (!w) qFatal("window %d did not open", W::kWindow);
   return w;
 }
 
@@ -119,12 +119,7 @@ void process_events_briefly();
 // pred about every millisecond, so a condition that comes true is seen at once.
 template <class Pred>
 bool wait_until(Pred pred, int timeout_ms = 10000) {
-  QDeadlineTimer deadline(timeout_ms);
-  while (!pred()) {
-    if (deadline.hasExpired()) return pred();
-    process_events_briefly();
-  }
-  return true;
+  return eventually(pred, std::chrono::milliseconds(timeout_ms), process_events_briefly);
 }
 
 // Saves a picture of the window as <name>.png in the folder TESSALY_SCREENSHOTS names (nothing
@@ -133,6 +128,10 @@ void save_screenshot(QWidget* window, const char* name);
 
 // Waits until every job of `root` (its WorkerTasks) has reported its end.
 bool wait_until_idle(const QObject* root, int timeout_ms = 10000);
+
+// Delivers every event already posted to the window thread (queued writes of workers, deferred
+// calls) and then those they posted in turn; false when that does not end within timeout_ms.
+bool drain_posted_events(int timeout_ms = 10000);
 
 // Window tests run offscreen on two fixed screens, a 1920 x 1080 desktop (the primary) and,
 // right of it, a 1280 x 720 laptop screen, instead of the platform's one 800 x 800 screen, so
