@@ -25,6 +25,7 @@
 #include "core/store/store.h"
 #include "core/text/charset.h"
 #include "core/text/files.h"
+#include "core/text/records.h"
 #include "monitor/monitor.h"
 
 namespace {
@@ -59,16 +60,9 @@ ItemResult generated(Tool tool, int i) {
 
 Tool tool_named(const std::string& name) { return name == "access" ? Tool::Access : Tool::Inclusion; }
 
-std::string csv_field(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string out = "\"";
-  for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return out + "\"";
-}
-
 // The row as the table holds it (without the id when `with_id` is false): id, run_id, tool, item, at,
 // outcome, detail, total, day, week, links, reachable, title, registrar, created, updated, expires, ip,
-// censored, rank_rows, keywords (UTF-8; an empty field is NULL).
+// censored, rank_rows, keywords, status (UTF-8; an empty field is NULL).
 std::string csv_row(int id, bool with_id, const ItemResult& r) {
   auto number = [](const std::optional<std::int64_t>& n) { return n ? std::to_string(*n) : std::string(); };
   std::vector<std::string> fields = {std::to_string(id),
@@ -89,6 +83,7 @@ std::string csv_row(int id, bool with_id, const ItemResult& r) {
                                      "",
                                      "",
                                      r.ip,
+                                     "",
                                      "",
                                      "",
                                      ""};

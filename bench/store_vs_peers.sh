@@ -67,7 +67,7 @@ compare() {
 }
 
 columns="run_id, tool, item, at, outcome, detail, total, day, week, links, reachable, title, registrar, created,
-  updated, expires, ip, censored, rank_rows, keywords"
+  updated, expires, ip, censored, rank_rows, keywords, status"
 run_row="INSERT INTO runs (id, tool, machine, started) VALUES (1, 'inclusion', 'peer', 1)"
 prep_sqlite_ours() { rm -f "$work"/ours.db*; "$TOOLS" --init "$work/ours.db"; }
 prep_sqlite_peer() { rm -f "$work"/peer.db*; "$TOOLS" --init "$work/peer.db"; sqlite3 "$work/peer.db" "$run_row"; }

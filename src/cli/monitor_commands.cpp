@@ -81,7 +81,7 @@ void run_history(Context& c) {
   store::Store& store = opened_store(c);
   std::vector<store::ItemResult> results;
   for (store::Tool tool : {store::Tool::Inclusion, store::Tool::Banned, store::Tool::Access,
-                           store::Tool::Whois, store::Tool::Ip, store::Tool::Rank}) {
+                           store::Tool::Whois, store::Tool::Ip, store::Tool::Rank, store::Tool::Push}) {
     std::vector<store::ItemResult> found = checked(store.history(tool, item, since));
     results.insert(results.end(), found.begin(), found.end());
   }
@@ -130,7 +130,7 @@ void add_monitor_commands(std::vector<Command>& commands) {
                       false});
   commands.push_back({"history",
                       group,
-                      "every recorded result of one domain or keyword, oldest first",
+                      "every recorded result of one domain, keyword or URL, oldest first",
                       {kSinceOption, kDbOption},
                       run_history,
                       false,

@@ -296,7 +296,9 @@ void run_push(Context& c) {
   c.out.set_columns({"id", "url", "result", "message", "status"});
   Progress progress("URLs", static_cast<long long>(options.list.urls.size()));
   PushLines sink(c, options.list, progress);
-  const PushResult result = run_url_push(c.job, options, sink);
+  Recording recording(c, store::Tool::Push);
+  monitor::PushRecording recorded(sink, recording.run());
+  const PushResult result = run_url_push(c.job, options, recorded);
   progress.clear();
   note(utf8(push_end_message(result)));
 }

@@ -415,8 +415,8 @@ void MonitorWindow::fill_lists(bool new_overview) {
   alerts_->report_model()->insert_rows(0, std::move(alert_cells));
 
   if (overview_->rows.empty() && overview_->alerts.empty()) {
-    set_status(QStringLiteral("还没有记录。收录查询、网站访问、域名信息查询、批量查IP、域名挖掘关键词和"
-                              "违禁词过滤的结果都会记录在这里。"),
+    set_status(QStringLiteral("还没有记录。收录查询、网站访问、域名信息查询、批量查IP、域名挖掘关键词、"
+                              "违禁词过滤和主动推送的结果都会记录在这里。"),
                false);
     return;
   }

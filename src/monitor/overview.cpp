@@ -184,6 +184,9 @@ Text result_text(const ItemResult& r) {
     case store::Tool::Rank:
       add("排名词 ", count_text(r.rank_rows.value_or(0)));
       break;
+    case store::Tool::Push:
+      parts.push_back(r.status);
+      break;
   }
   return join_text(parts, gbk("，"));
 }

@@ -185,4 +185,16 @@ void RankRecording::domain_done(int position, ItemOutcome outcome) {
   current_ = {};
 }
 
+// --- active URL push ---------------------------------------------------------------------------
+
+void PushRecording::url_done(const PushedUrl& url) {
+  inner_.url_done(url);
+  ItemResult r = item_result(url.url, url.outcome);
+  r.detail = url.why;  // the token is masked in every text the push hands out
+  if (url.outcome == ItemOutcome::Result) r.status = push_status_key(url.status);
+  run_.record(std::move(r));
+}
+
+void PushRecording::batch_done(const PushTotals& totals) { inner_.batch_done(totals); }
+
 }  // namespace tessaly::monitor

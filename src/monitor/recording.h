@@ -18,6 +18,7 @@
 #include "research/banned_filter.h"
 #include "research/domain_mining.h"
 #include "research/inclusion.h"
+#include "research/url_push.h"
 
 namespace tessaly::monitor {
 
@@ -106,6 +107,18 @@ class RankRecording final : public DomainMiningSink {
   DomainMiningSink& inner_;
   RunRecording& run_;
   store::ItemResult current_;
+};
+
+// The active URL push: one item per URL, with what the service said of it.
+class PushRecording final : public PushSink {
+ public:
+  PushRecording(PushSink& inner, RunRecording& run) : inner_(inner), run_(run) {}
+  void url_done(const PushedUrl& url) override;
+  void batch_done(const PushTotals& totals) override;
+
+ private:
+  PushSink& inner_;
+  RunRecording& run_;
 };
 
 }  // namespace tessaly::monitor

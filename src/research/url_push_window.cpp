@@ -14,7 +14,9 @@
 #include "gui/hooks.h"
 #include "gui/input_checks.h"
 #include "gui/line_list.h"
+#include "gui/recording.h"
 #include "gui/worker_task.h"
+#include "monitor/recording.h"
 #include "research/url_push.h"
 
 namespace tessaly {
@@ -164,7 +166,9 @@ void UrlPushWindow::toggle_push() {
         bridge.job().set_pacing(configured_pacing());
         RowSink sink(bridge, rows, summary, bar_progress(bridge, bar),
                      static_cast<int>(options->list.urls.size()));
-        const PushResult result = run_url_push(bridge.job(), *options, sink);
+        WindowRecording recording(bridge, store::Tool::Push);
+        monitor::PushRecording recorded(sink, recording.run());
+        const PushResult result = run_url_push(bridge.job(), *options, recorded);
         const int icon = result.end == PushEnd::Done          ? 0
                          : result.end == PushEnd::QuotaUsedUp ? kIconInformation
                                                               : kIconError;

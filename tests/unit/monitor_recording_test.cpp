@@ -10,6 +10,7 @@
 #include "core/text/charset.h"
 #include "core/text/files.h"
 #include "fakes/aizhan_rank.h"
+#include "fakes/baidu_push.h"
 #include "fakes/baidu_search.h"
 #include "fakes/chinaz.h"
 #include "fakes/fake_server.h"
@@ -96,6 +97,16 @@ struct RankCalls : DomainMiningSink {
   void domain_done(int p, ItemOutcome r) override { calls.push_back("done " + n(p) + " " + o(r)); }
 };
 
+struct PushCalls : PushSink {
+  Calls calls;
+  void url_done(const PushedUrl& u) override {
+    calls.push_back(n(u.position) + " " + u.url + " " + push_status_key(u.status) + " " + o(u.outcome) + " " +
+                    u.why);
+  }
+  // (not the quota left: the service keeps it from run to run)
+  void batch_done(const PushTotals& t) override { calls.push_back("batch " + n(t.pushed)); }
+};
+
 class MonitorRecording : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -104,7 +115,8 @@ class MonitorRecording : public ::testing::Test {
                             {"CHINAZ_IP", &server},
                             {"IP138_LOOKUP", &server},
                             {"AIZHAN_BAIDURANK", &server},
-                            {"AIZHAN_KEYWORDS", &server}});
+                            {"AIZHAN_KEYWORDS", &server},
+                            {"BAIDU_PUSH_API", &server}});
     limiter.refuse("down.", -1, 503, "");  // every request about down.* fails
   }
   void TearDown() override { fakes::reset_endpoints(); }
@@ -141,6 +153,7 @@ class MonitorRecording : public ::testing::Test {
   fakes::FakeChinaz chinaz{server};
   fakes::FakeIp138 ip138{server};
   fakes::FakeAizhanRank rank{server, server.base_url() + "/"};
+  fakes::FakeBaiduPush push{server};
 };
 
 TEST_F(MonitorRecording, InclusionCountsAsNumbersAndTheRowsOutcome) {
@@ -234,6 +247,33 @@ TEST_F(MonitorRecording, AccessWhoisIpAndRankItemsWithTheirValues) {
                                                fakes::FakeAizhanRank::keyword("a.com", 1, 2)));
   EXPECT_EQ(ranks["unknown.org"].at(0).outcome, Outcome::Empty);
   EXPECT_EQ(ranks["unknown.org"].at(0).rank_rows, 0);
+}
+
+TEST_F(MonitorRecording, PushedUrlsWithWhatTheServiceSaidAndNeverTheToken) {
+  const std::string token = "secret-token-42";
+  push.add_site("www.example.com", token, 100);
+  PushOptions options{.site = push_site("www.example.com"),
+                      .token = push_token(token),
+                      .list = clean_push_urls({"http://www.example.com/a.html", "http://other.com/b.html"}),
+                      .batch_size = kPushBatchLimit};
+  Job job;
+  run_both<PushCalls, PushRecording>(Tool::Push, [&](PushSink& sink) { run_url_push(job, options, sink); });
+  push.refuse_next(-1, 503, "busy");
+  options.list = clean_push_urls({"http://www.example.com/c.html"});
+  run_both<PushCalls, PushRecording>(Tool::Push, [&](PushSink& sink) { run_url_push(job, options, sink); });
+
+  auto urls = stored(Tool::Push);
+  ASSERT_EQ(urls.size(), 3u);
+  EXPECT_EQ(urls["http://www.example.com/a.html"].at(0).status, "pushed");
+  EXPECT_EQ(urls["http://other.com/b.html"].at(0).outcome, Outcome::Result);
+  EXPECT_EQ(urls["http://other.com/b.html"].at(0).status, "not same site");
+  const ItemResult& failed = urls["http://www.example.com/c.html"].at(0);
+  EXPECT_EQ(failed.outcome, Outcome::Failed);
+  EXPECT_EQ(failed.status, "");
+  EXPECT_FALSE(failed.detail.empty());
+  for (const auto& [url, results] : urls)
+    for (const ItemResult& r : results)
+      EXPECT_EQ((r.detail + r.status).find(token), std::string::npos) << url;
 }
 
 TEST_F(MonitorRecording, BannedChecksRefusalsAndAStoppedRun) {

@@ -166,7 +166,7 @@ TEST_P(StoreContract, KeepsRunsAndEveryToolsValuesAsGiven) {
   auto run = store->begin_run(Tool::Whois, gbk("机器-1"), 1000);
   ASSERT_TRUE(run.ok()) << run.error;
 
-  std::vector<ItemResult> written(4);
+  std::vector<ItemResult> written(5);
   written[0].tool = Tool::Access;
   written[0].item = gbk("例子.中国");
   written[0].reachable = true;
@@ -188,6 +188,9 @@ TEST_P(StoreContract, KeepsRunsAndEveryToolsValuesAsGiven) {
   written[3].outcome = Outcome::Failed;
   written[3].detail = "HTTP 502";
   written[3].ip = "1.2.3.4";
+  written[4].tool = Tool::Push;
+  written[4].item = "http://example.com/a.html";
+  written[4].status = "not same site";
   for (std::size_t i = 0; i < written.size(); ++i) {
     written[i].run = run.value;
     written[i].at = 2000 + static_cast<std::int64_t>(i);
@@ -218,6 +221,7 @@ TEST_P(StoreContract, KeepsRunsAndEveryToolsValuesAsGiven) {
   EXPECT_EQ(failed[0].outcome, Outcome::Failed);
   EXPECT_EQ(failed[0].detail, "HTTP 502");
   EXPECT_EQ(failed[0].ip, "");
+  EXPECT_EQ(store->history(Tool::Push, "http://example.com/a.html").value.at(0).status, "not same site");
 
   auto runs = store->runs();
   ASSERT_EQ(runs.value.size(), 1u) << runs.error;
@@ -226,7 +230,7 @@ TEST_P(StoreContract, KeepsRunsAndEveryToolsValuesAsGiven) {
   EXPECT_EQ(runs.value[0].started, 1000);
   EXPECT_EQ(runs.value[0].ended, 3000);
   EXPECT_EQ(runs.value[0].end, RunEnd::Stopped);
-  EXPECT_EQ(runs.value[0].results, 4);
+  EXPECT_EQ(runs.value[0].results, 5);
 
   // Other programs reading the database see UTF-8 and the stored names of tools and outcomes.
   RawDatabase db = raw();
@@ -584,16 +588,17 @@ TEST_P(StoreContract, AMigrationFromTheFirstSchemaKeepsTheData) {
     ASSERT_TRUE(first);
     EXPECT_EQ(first->schema_version().value, 1);
     EXPECT_FALSE(first->alert_rules().ok());  // version 1 had no alert rules
-    const RunId run = first->begin_run(Tool::Access, gbk("旧机器"), 100).value;
-    ItemResult r;
-    r.tool = Tool::Access;
-    r.item = "a.com";
-    r.at = 150;
-    r.reachable = true;
-    r.title = gbk("标题");
-    r.run = run;
-    ASSERT_TRUE(first->write_results({r, inclusion("a.com", 160, 42, Outcome::Result, run)}).ok());
-    ASSERT_TRUE(first->end_run(run, RunEnd::Done, 200).ok());
+    // What the first version wrote, as it wrote it (this program writes columns it did not have).
+    RawDatabase db = raw();
+    const std::string run = db.scalar(
+        "INSERT INTO runs (tool, machine, started, ended, ending) VALUES ('access', '旧机器', 100, 200, "
+        "'done')"
+        " RETURNING id");
+    ASSERT_FALSE(run.empty());
+    db.exec("INSERT INTO results (run_id, tool, item, at, outcome, reachable, title) VALUES (" + run +
+            ", 'access', 'a.com', 150, 'result', 1, '标题')");
+    db.exec("INSERT INTO results (run_id, tool, item, at, outcome, total, day) VALUES (" + run +
+            ", 'inclusion', 'a.com', 160, 'result', 42, 4)");
   }
   auto store = open();
   ASSERT_TRUE(store);

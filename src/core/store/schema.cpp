@@ -66,6 +66,13 @@ CREATE INDEX results_by_run ON results (run_id);
 UPDATE schema_version SET version = 2;
 )";
 
+// Version 3: what a tool's own words say of an item (the URL push: pushed, not same site, not
+// valid), for tools whose result is no count, flag or text of the columns before.
+const char* const kVersion3 = R"(
+ALTER TABLE results ADD COLUMN status TEXT;
+UPDATE schema_version SET version = 3;
+)";
+
 std::string for_dialect(std::string sql, Dialect dialect) {
   // SQLite's INTEGER PRIMARY KEY is the row id (no separate index); PostgreSQL takes a sequence.
   const std::string id = dialect == Dialect::Sqlite ? "INTEGER PRIMARY KEY" : "BIGSERIAL PRIMARY KEY";
@@ -76,7 +83,7 @@ std::string for_dialect(std::string sql, Dialect dialect) {
 }  // namespace
 
 std::vector<std::string> migrations(Dialect dialect) {
-  return {for_dialect(kVersion1, dialect), for_dialect(kVersion2, dialect)};
+  return {for_dialect(kVersion1, dialect), for_dialect(kVersion2, dialect), for_dialect(kVersion3, dialect)};
 }
 
 }  // namespace tessaly::store::detail

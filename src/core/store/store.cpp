@@ -20,7 +20,7 @@ using detail::SqlValue;
 
 namespace {
 
-constexpr std::string_view kToolKeys[] = {"inclusion", "banned", "access", "whois", "ip", "rank"};
+constexpr std::string_view kToolKeys[] = {"inclusion", "banned", "access", "whois", "ip", "rank", "push"};
 constexpr std::string_view kOutcomeKeys[] = {"result", "empty", "failed", "rate limited"};
 constexpr std::string_view kRunEndKeys[] = {"done", "stopped", "failed"};
 constexpr std::string_view kAlertKeys[] = {"inclusion_drop", "day_zero", "title_changed",
@@ -34,10 +34,10 @@ std::optional<Enum> from_key(const std::string_view (&keys)[N], std::string_view
 }
 
 // The columns results are written with, in this order, and read with (the same after "id").
-const std::vector<std::string> kWriteColumns = {"run_id",    "tool",  "item",      "at",        "outcome",
-                                                "detail",    "total", "day",       "week",      "links",
-                                                "reachable", "title", "registrar", "created",   "updated",
-                                                "expires",   "ip",    "censored",  "rank_rows", "keywords"};
+const std::vector<std::string> kWriteColumns = {
+    "run_id",  "tool",    "item",  "at",        "outcome",   "detail",    "total",
+    "day",     "week",    "links", "reachable", "title",     "registrar", "created",
+    "updated", "expires", "ip",    "censored",  "rank_rows", "keywords",  "status"};
 std::string select_columns() {
   std::string out = "id";
   for (const std::string& c : kWriteColumns) out += ", " + c;
@@ -103,7 +103,8 @@ SqlRow result_row(const ItemResult& r) {
           text(r.ip),
           flag(r.censored),
           number(r.rank_rows),
-          text(r.keywords)};
+          text(r.keywords),
+          values && !r.status.empty() ? SqlValue(r.status) : std::nullopt};
 }
 
 ItemResult result_of(const SqlRow& row) {
@@ -129,6 +130,7 @@ ItemResult result_of(const SqlRow& row) {
   r.censored = optional_flag(row[18]);
   r.rank_rows = optional_number(row[19]);
   r.keywords = text_of(row[20]);
+  r.status = row[21].value_or("");
   return r;
 }
 

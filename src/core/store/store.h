@@ -39,7 +39,7 @@ class SqlConnection;
 
 // The newest schema this program knows; a store with a newer one is refused, an older one is
 // brought up to date when it is opened.
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 
 // What a call gives: its value, or why it failed.
 struct StoreStatus {
@@ -54,8 +54,8 @@ struct StoreResult {
 };
 
 // The tools whose items are recorded. Stored by their command-line names: "inclusion", "banned",
-// "access", "whois", "ip", "rank" (domain keyword mining).
-enum class Tool { Inclusion, Banned, Access, Whois, Ip, Rank };
+// "access", "whois", "ip", "rank" (domain keyword mining), "push" (the active URL push).
+enum class Tool { Inclusion, Banned, Access, Whois, Ip, Rank, Push };
 std::string_view tool_key(Tool tool);
 std::optional<Tool> tool_from_key(std::string_view key);
 
@@ -97,6 +97,8 @@ struct ItemResult {
   // Domain keyword mining: how many rank rows were found, and their keywords (one a line, CR LF).
   std::optional<std::int64_t> rank_rows;
   Text keywords;
+  // URL push: what the service said of the URL ("pushed", "not same site", "not valid").
+  std::string status;
 
   // Filled when read back (write_results takes `run` from here, and ignores `id`).
   RunId run = 0;
