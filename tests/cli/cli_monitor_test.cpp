@@ -300,6 +300,7 @@ TEST_P(CliShards, ThreeShardsRecordEveryDomainOnce) {
   for (auto& shard : shards) {
     CliResult r = shard.get();
     EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
     Lines lines = r.lines();
     for (size_t i = 1; i < lines.size(); ++i) printed.insert(lines[i].substr(lines[i].find(',') + 1));
   }

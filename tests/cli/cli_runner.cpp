@@ -39,7 +39,10 @@ CliResult run_cli(const std::vector<std::string>& args, const CliOptions& option
   TempFolder folder;
   std::string program_folder = options.program_folder.empty() ? folder.path() : options.program_folder;
   int in[2], out[2], err[2];
-  if (::pipe(in) || ::pipe(out) || ::pipe(err)) throw std::runtime_error("pipe");
+  // Close-on-exec, so that a program started at the same time from another thread does not hold
+  // this one's pipe ends open (its standard input would never see the end).
+  if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC))
+    throw std::runtime_error("pipe");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in[0], 0);
