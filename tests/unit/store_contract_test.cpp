@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
@@ -781,6 +782,31 @@ TEST_P(StoreContract, TwoWriterProcessesAtOnceLoseNothing) {
   }
   EXPECT_EQ(per_writer, (std::map<std::string, int>{{"w1", kItems}, {"w2", kItems}}));
   EXPECT_EQ(raw().scalar("SELECT COUNT(*) FROM results"), std::to_string(2 * kItems));
+}
+
+// Shards of a cluster start together on a store nobody has made yet: each must make or find the
+// schema and record its run, none may be refused as "locked" while another sets the file up.
+TEST_P(StoreContract, ProgramsOpeningANewStoreAtOnceAllRecord) {
+  constexpr int kPrograms = 4;
+  int gate[2];
+  ASSERT_EQ(::pipe(gate), 0);
+  std::vector<pid_t> programs;
+  for (int i = 0; i < kPrograms; ++i)
+    programs.push_back(in_child([&, i] {
+      char go;
+      ::close(gate[1]);
+      if (::read(gate[0], &go, 1) != 0) return 3;  // held until the parent closes the gate
+      auto store = open_store(address);
+      if (!store.ok()) {
+        std::fprintf(stderr, "%s\n", store.error.c_str());
+        return 1;
+      }
+      return store.value->begin_run(Tool::Inclusion, "m" + std::to_string(i), 1000).ok() ? 0 : 2;
+    }));
+  ::close(gate[0]);
+  ::close(gate[1]);
+  for (pid_t program : programs) EXPECT_EQ(exit_status(program), 0);
+  EXPECT_EQ(open()->runs().value.size(), static_cast<size_t>(kPrograms));
 }
 
 TEST_P(StoreContract, AWriterKilledMidBatchLeavesEveryCommittedBatchWhole) {

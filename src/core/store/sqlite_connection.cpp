@@ -4,8 +4,11 @@
 // commits, never the file's consistency).
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 #include "core/store/sql_connection.h"
@@ -31,6 +34,7 @@ class SqliteConnection : public SqlConnection {
   }
 
   Dialect dialect() const override { return Dialect::Sqlite; }
+  int last_code() const { return sqlite3_extended_errcode(db_); }
 
   StoreResult<std::vector<SqlRow>> query(const std::string& sql,
                                          const std::vector<SqlValue>& params) override {
@@ -168,6 +172,28 @@ class SqliteConnection : public SqlConnection {
   std::unordered_map<std::string, sqlite3_stmt*> statements_;
 };
 
+// Puts the file in WAL mode once; later opens find it so and change nothing. Switching needs
+// the file to itself, and SQLite answers "busy" at once instead of waiting when other programs
+// are reading it (a fresh store opened by several programs together), so wait here, up to the
+// busy time-out.
+bool switch_to_wal(SqliteConnection& connection, int busy_timeout_ms, std::string& error) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(busy_timeout_ms);
+  auto pause = std::chrono::milliseconds(1);
+  for (;;) {
+    StoreResult<std::vector<SqlRow>> mode = connection.query("PRAGMA journal_mode", {});
+    if (mode.ok() && !mode.value.empty() && mode.value[0][0] == "wal") return true;
+    // A file that cannot be switched (read-only) answers its old mode and is used as it is.
+    if (mode.ok()) mode = connection.query("PRAGMA journal_mode = WAL", {});
+    if (mode.ok()) return true;
+    if ((connection.last_code() & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline) {
+      error = mode.error;
+      return false;
+    }
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(50));
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<SqlConnection> open_sqlite(const std::string& path, const StoreOptions& options,
@@ -186,9 +212,9 @@ std::unique_ptr<SqlConnection> open_sqlite(const std::string& path, const StoreO
   }
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, options.busy_timeout_ms);
-  // The first statements read the file: a file that is no database fails here.
-  for (const char* setting :
-       {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = NORMAL", "PRAGMA foreign_keys = ON"}) {
+  // The first statement reads the file: a file that is no database fails here.
+  if (!switch_to_wal(*connection, options.busy_timeout_ms, error)) return nullptr;
+  for (const char* setting : {"PRAGMA synchronous = NORMAL", "PRAGMA foreign_keys = ON"}) {
     StoreResult<std::vector<SqlRow>> done = connection->query(setting, {});
     if (!done.ok()) {
       error = done.error;

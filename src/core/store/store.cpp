@@ -238,7 +238,10 @@ StoreResult<int> Store::read_schema_version() {
   const std::string exists =
       db_->dialect() == Dialect::Sqlite
           ? "SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'schema_version'"
-          : "SELECT to_regclass('schema_version')::text";
+          // A plain catalog query, not to_regclass: after waiting on another program's
+          // migration its cached view of the tables may not show what that one just made.
+          : "SELECT tablename FROM pg_catalog.pg_tables "
+            "WHERE schemaname = current_schema() AND tablename = 'schema_version'";
   auto table = db_->query(exists);
   if (!table.ok()) return {0, table.error};
   if (table.value.empty() || !table.value[0][0]) return out;  // a new, empty database: version 0
