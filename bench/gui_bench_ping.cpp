@@ -9,8 +9,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QStyleFactory>
 #include <QTest>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -21,7 +23,6 @@
 #include "fakes/fake_server.h"
 #include "gui/browser.h"
 #include "gui/line_box.h"
-#include "gui/pump.h"
 #include "gui_bench_support.h"
 #include "research/ping.h"
 #include "research/ping_page.h"
@@ -35,14 +36,24 @@ namespace {
 constexpr int kAddresses = 50;
 constexpr int kPeerAddresses = 10;
 
+// A script's result, waited for with the window's events flowing (the peer's way).
+QVariant script_result(QWebEnginePage* page, const QString& script) {
+  QVariant result;
+  QEventLoop loop;
+  run_page_script(page, script, 5000, &loop, [&](const QVariant& value) {
+    result = value;
+    loop.quit();
+  });
+  loop.exec();
+  return result;
+}
+
 // The peer's wait: a read of the page every 300 ms, up to 5000 ms.
 bool polled_wait(QWebEnginePage* page, const QString& text) {
   for (int waited = 0; waited < 5000; waited += 300) {
-    pump_until([] { return false; }, 300);
-    QVariant shown = run_page_script(page,
-                                     QStringLiteral("document.documentElement ? "
-                                                    "document.documentElement.innerText : ''"),
-                                     5000);
+    QTest::qWait(300);
+    QVariant shown = script_result(page, QStringLiteral("document.documentElement ? "
+                                                        "document.documentElement.innerText : ''"));
     if (shown.toString().contains(text)) return true;
   }
   return false;
@@ -55,8 +66,8 @@ int polled_pass(QWebEnginePage* page, int addresses) {
     page->load(QUrl(QString::fromStdString(ping_page_url())));
     if (!polled_wait(page, QStringLiteral("博客地址"))) continue;
     std::string address = "peer" + std::to_string(i) + ".example";
-    run_page_script(page, QString::fromStdString(fill_text_input_script("1", "http://" + address)), 5000);
-    run_page_script(page, QString::fromStdString(click_button_input_script("1")), 5000);
+    script_result(page, QString::fromStdString(fill_text_input_script("1", "http://" + address)));
+    script_result(page, QString::fromStdString(click_button_input_script("1")));
     if (polled_wait(page, QStringLiteral("恭喜您，您的博客地址或RSS地址已经成功提交。"))) ++confirmed;
   }
   return confirmed;
@@ -84,7 +95,7 @@ int main(int argc, char** argv) {
   QString addresses;
   for (int i = 0; i < kAddresses; ++i) addresses += QStringLiteral("site%1.example\n").arg(i);
   list->setPlainText(addresses);
-  pump_until([] { return false; }, 1000);  // the browser made and its first page shown
+  QTest::qWait(1000);  // the browser made and its first page shown
 
   GapProbe probe;
   std::vector<double> rates, gaps;
@@ -94,7 +105,11 @@ int main(int argc, char** argv) {
     QElapsedTimer clock;
     clock.start();
     QTest::mouseClick(start, Qt::LeftButton);
-    if (!pump_until([&] { return page->state() == JobState::Idle; }, 300000)) qFatal("the pass did not end");
+    // The pass runs in the application's own event loop, as it does for a user.
+    QEventLoop loop;
+    QObject::connect(page->task(), &Task::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(300000, &loop, [] { qFatal("the pass did not end"); });
+    loop.exec();
     double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
     gaps.push_back(probe.stop_ms());
     if (static_cast<int>(status->row_count()) < kAddresses) qFatal("addresses went unconfirmed");

@@ -15,12 +15,10 @@
 
 #include <atomic>
 #include <memory>
-#include <optional>
 
 #include "core/http/cookie_mirror.h"
 #include "core/http/cookie_store.h"
 #include "gui/controls.h"
-#include "gui/pump.h"
 
 namespace tessaly {
 namespace {
@@ -165,14 +163,24 @@ QWebEngineView* make_browser(QWidget* parent, const char* name, QWebEnginePage* 
   return view;
 }
 
-QVariant run_page_script(QWebEnginePage* page, const QString& script, int timeout_ms) {
-  if (!page) return {};
-  QPointer<QWebEnginePage> alive(page);
-  auto result = std::make_shared<std::optional<QVariant>>();
-  page->runJavaScript(script, QWebEngineScript::ApplicationWorld,
-                      [result](const QVariant& value) { *result = value; });
-  pump_until([&] { return result->has_value() || !alive; }, timeout_ms);
-  return result->value_or(QVariant());
+void run_page_script(QWebEnginePage* page, const QString& script, int timeout_ms, QObject* context,
+                     std::function<void(const QVariant&)> done) {
+  // The first of the result and the time limit answers; the other finds the call answered.
+  struct Call {
+    std::function<void(const QVariant&)> done;
+    QPointer<QObject> context;
+    bool answered = false;
+    void answer(const QVariant& value) {
+      if (answered || !context) return;
+      answered = true;
+      done(value);
+    }
+  };
+  auto call = std::make_shared<Call>(Call{std::move(done), context});
+  QTimer::singleShot(page ? timeout_ms : 0, context, [call] { call->answer(QVariant()); });
+  if (page)
+    page->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                        [call](const QVariant& value) { call->answer(value); });
 }
 
 }  // namespace tessaly

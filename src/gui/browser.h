@@ -11,8 +11,11 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 class QWebEnginePage;
 class QWebEngineProfile;
+class QObject;
 class QWebEngineView;
 class QWidget;
 
@@ -33,8 +36,10 @@ void start_browser_engine_after_first_paint(QWidget* window);
 QWebEngineView* make_browser(QWidget* parent, const char* name, QWebEnginePage* page = nullptr);
 
 // Runs the script in the page's current document, in a world of its own (the page's scripts
-// neither see nor disturb it), and waits for the result while window messages keep flowing.
-// An invalid QVariant when no result came within timeout_ms or the page went away.
-QVariant run_page_script(QWebEnginePage* page, const QString& script, int timeout_ms);
+// neither see nor disturb it), and hands its result to `done`, exactly once and always later,
+// from the event loop: an invalid QVariant when no result came within timeout_ms or there is no
+// page. Once `context` is gone, `done` is not called.
+void run_page_script(QWebEnginePage* page, const QString& script, int timeout_ms, QObject* context,
+                     std::function<void(const QVariant&)> done);
 
 }  // namespace tessaly

@@ -9,8 +9,8 @@
 #include <map>
 
 #include "gui/hooks.h"
+#include "gui/task.h"
 #include "gui/tool_registry.h"
-#include "gui/worker_task.h"
 
 namespace tessaly {
 namespace {
@@ -63,13 +63,13 @@ ToolWindow::ToolWindow(int window, QWidget* parent) : QWidget(parent, Qt::Window
 }
 
 bool ToolWindow::busy() const {
-  const QList<WorkerTask*> tasks = findChildren<WorkerTask*>();
-  return std::any_of(tasks.begin(), tasks.end(), [](const WorkerTask* task) { return task->active(); });
+  const QList<Task*> tasks = findChildren<Task*>();
+  return std::any_of(tasks.begin(), tasks.end(), [](const Task* task) { return task->active(); });
 }
 
 void ToolWindow::closeEvent(QCloseEvent* event) {
   bool keeps_running = false;
-  for (WorkerTask* task : findChildren<WorkerTask*>()) {
+  for (Task* task : findChildren<Task*>()) {
     if (task->stops_with_window())
       task->stop_now();
     else
@@ -113,7 +113,7 @@ ToolWindow* open_window(int window) {
 
 void end_program() {
   for (QWidget* w : QApplication::topLevelWidgets())
-    for (WorkerTask* task : w->findChildren<WorkerTask*>()) task->stop_now();
+    for (Task* task : w->findChildren<Task*>()) task->stop_now();
   // Tool windows first, then the windows that own them (the main window).
   for (QWidget* w : QApplication::topLevelWidgets())
     if (qobject_cast<ToolWindow*>(w) && w->isVisible()) w->close();

@@ -1,8 +1,8 @@
 #pragma once
 // The base of every tool window: a non-modal top-level window with the title and size its tool
-// registered. A tool window owns its controls and its jobs; closing it stops every job of it
-// that stops with its window (WorkerTask::set_stops_with_window) and discards the window, or
-// only hides it while a job that outlives its window still runs.
+// registered. A tool window owns its controls and its jobs (the Tasks under it); closing it stops
+// every job of it that stops with its window (Task::stops_with_window) and discards the window,
+// or only hides it while a job that outlives its window still runs.
 #include <QWidget>
 
 class QCloseEvent;
@@ -15,7 +15,7 @@ class ToolWindow : public QWidget {
   // `window` is the id the registry knows the window by: the subclass's kWindow.
   explicit ToolWindow(int window, QWidget* parent = nullptr);
   int window_number() const { return window_; }
-  // True while any job of this window (a WorkerTask under it) has not ended.
+  // True while any job of this window (a Task under it) has not ended.
   bool busy() const;
 
  protected:

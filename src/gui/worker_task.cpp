@@ -84,7 +84,7 @@ int running_worker_threads() {
   return running;
 }
 
-WorkerTask::WorkerTask(QWidget* owner) : QObject(owner), owner_(owner) {}
+WorkerTask::WorkerTask(QWidget* owner) : Task(owner), owner_(owner) {}
 
 WorkerTask::~WorkerTask() {
   // The window is going away: its run has nowhere left to write, and its end reaches no one.

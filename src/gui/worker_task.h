@@ -6,7 +6,6 @@
 // next checkpoint; the window thread never waits for a worker. Every run ends exactly once
 // (done, stopped or failed; an exception in the body is a failure with its message, shown in a
 // message box) and `finished` reports it after the run's last write has been applied.
-#include <QObject>
 #include <QPointer>
 #include <QString>
 
@@ -17,13 +16,14 @@
 
 #include "core/jobs/job.h"
 #include "gui/bridge.h"
+#include "gui/task.h"
 
 class QAbstractButton;
 class QWidget;
 
 namespace tessaly {
 
-class WorkerTask : public QObject {
+class WorkerTask : public Task {
   Q_OBJECT
  public:
   using Body = std::function<void(Bridge&)>;
@@ -48,7 +48,7 @@ class WorkerTask : public QObject {
   // Closing the owning tool window stops the run (the default); off where the tool keeps
   // running without its window.
   void set_stops_with_window(bool on) { stops_with_window_ = on; }
-  bool stops_with_window() const { return stops_with_window_; }
+  bool stops_with_window() const override { return stops_with_window_; }
 
   // Starts a run when idle. While a stopped run is still unwinding, the new run is queued and
   // starts as soon as the old one has ended (runs never overlap). False while a run is active.
@@ -59,30 +59,24 @@ class WorkerTask : public QObject {
   void restart(Body body);
   // Asks the current run to stop; what it wrote stays. When idle it only resets a stop wording
   // kept after the run's end.
-  void stop();
+  void stop() override;
   // Ends the current run at its next checkpoint whatever the stop mode (window closing).
-  void stop_now();
-  void pause();
-  void resume();
+  void stop_now() override;
+  void pause() override;
+  void resume() override;
   // The pause button's handler.
   void toggle_pause();
 
-  JobState state() const { return state_; }
-  bool active() const { return state_ != JobState::Idle; }
+  JobState state() const override { return state_; }
   // The start button shows the stop wording: a run is active, or its end has not been clicked
   // away yet (keep_stop_wording_until_clicked).
   bool shows_stop_wording() const {
     return state_ == JobState::Running || state_ == JobState::Paused || awaiting_click_ ||
            pending_ != nullptr;
   }
-  // How the last run ended (Done before any run).
-  const JobOutcome& last_outcome() const { return last_outcome_; }
+  const JobOutcome& last_outcome() const override { return last_outcome_; }
   // The current run's bridge (null when idle).
   std::shared_ptr<Bridge> bridge() const { return bridge_; }
-
- Q_SIGNALS:
-  void state_changed(tessaly::JobState state);
-  void finished(const tessaly::JobOutcome& outcome);
 
  private:
   void set_state(JobState state);

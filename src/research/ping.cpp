@@ -58,52 +58,75 @@ constexpr const char* kPick =
 
 std::string ping_page_url() { return endpoint_base("BAIDU_PING") + "/ping.html?qq-pf-to=pcqq.c2c"; }
 
-PingAddressEnd ping_one_url(const Text& address, const PingRunState& state, PingDriver& driver) {
-  static const Text form_ready = gbk("博客地址");
-  static const Text confirmed = gbk("恭喜您，您的博客地址或RSS地址已经成功提交。");
-  static const Text status_head = gbk("恭喜你的域名-");
-  static const Text status_tail = gbk("提交成功,百度将尽快会收录你的网站！\r\n");
-  static const Text domain = gbk("域名-"), failed = gbk("提交失败：");
-  const auto leaving = [&state] { return state.stop || state.pause; };
-  driver.navigate(ping_page_url());
-  if (!driver.wait_for_page_text(form_ready, leaving)) {
-    if (leaving()) return PingAddressEnd::Left;
-    PingLoadProblem problem = driver.load_problem();
-    if (problem.refused) {
-      driver.address_done(address, ItemOutcome::RateLimited,
-                          domain + address + rate_limited_text() + gbk("，没有提交。\r\n"));
-      return PingAddressEnd::Refused;
-    }
-    Text why = problem.why.empty() ? Text() : gbk("（") + problem.why + gbk("）");
-    driver.address_done(address, ItemOutcome::Failed,
-                        domain + address + failed + gbk("ping页面没有打开") + why + gbk("。\r\n"));
-    return PingAddressEnd::NoForm;
-  }
-  // The prefix is always added, also to an address typed with its own.
-  driver.fill_text_input("1", "http://" + address);
-  driver.click_button_input("1");
-  if (!driver.wait_for_page_text(confirmed, [] { return false; })) {
-    driver.address_done(address, ItemOutcome::Failed,
-                        domain + address + failed + gbk("页面没有确认收到。\r\n"));
-    return PingAddressEnd::Unconfirmed;
-  }
-  driver.address_done(address, ItemOutcome::Result, status_head + address + status_tail);
-  return PingAddressEnd::Confirmed;
+PingPass::PingPass(PingRunState& state, TextList addresses, PingBrowser& browser, Ended ended)
+    : state_(state), addresses_(std::move(addresses)), browser_(browser), ended_(std::move(ended)) {}
+
+void PingPass::start() {
+  position_ = std::max(1, state_.resume_position);
+  next_address();
 }
 
-PingPassEnd run_ping_pass(PingRunState& state, const TextList& addresses, PingDriver& driver) {
-  const int n = static_cast<int>(addresses.size());
-  for (int i = std::max(1, state.resume_position); i <= n;) {
-    if (driver.aborted()) return PingPassEnd::Aborted;
-    if (state.pause) {
-      state.resume_position = i;
-      return PingPassEnd::Paused;
-    }
-    if (state.stop) return PingPassEnd::Stopped;
-    // A left address stays the current one: the checks above end the pass on it.
-    if (ping_one_url(addresses[static_cast<size_t>(i - 1)], state, driver) != PingAddressEnd::Left) ++i;
+void PingPass::flags_changed() {
+  // Nothing of the address has been sent while its form is awaited: it is left at once.
+  if (awaiting_form_ && leaving()) browser_.end_wait();
+}
+
+void PingPass::next_address() {
+  if (position_ > static_cast<int>(addresses_.size())) return ended_(PingPassEnd::Finished);
+  if (state_.pause) {
+    state_.resume_position = position_;
+    return ended_(PingPassEnd::Paused);
   }
-  return driver.aborted() ? PingPassEnd::Aborted : PingPassEnd::Finished;
+  if (state_.stop) return ended_(PingPassEnd::Stopped);
+  browser_.navigate(ping_page_url(), [this] {
+    static const Text form_ready = gbk("博客地址");
+    awaiting_form_ = true;
+    browser_.wait_for_page_text(form_ready, [this](bool shown) { form_awaited(shown); });
+    // A pause or stop that came while the page was being asked for.
+    flags_changed();
+  });
+}
+
+void PingPass::form_awaited(bool shown) {
+  static const Text domain = gbk("域名-"), failed = gbk("提交失败：");
+  awaiting_form_ = false;
+  if (!shown) {
+    // A left address stays the current one: the checks before the next address end the pass on it.
+    if (leaving()) return next_address();
+    PingLoadProblem problem = browser_.load_problem();
+    if (problem.refused) {
+      browser_.address_done(address(), ItemOutcome::RateLimited,
+                            domain + address() + rate_limited_text() + gbk("，没有提交。\r\n"));
+    } else {
+      Text why = problem.why.empty() ? Text() : gbk("（") + problem.why + gbk("）");
+      browser_.address_done(address(), ItemOutcome::Failed,
+                            domain + address() + failed + gbk("ping页面没有打开") + why + gbk("。\r\n"));
+    }
+    return address_finished();
+  }
+  // The prefix is always added, also to an address typed with its own.
+  browser_.fill_text_input("1", "http://" + address(), [this] {
+    browser_.click_button_input("1", [this] {
+      static const Text confirmed = gbk("恭喜您，您的博客地址或RSS地址已经成功提交。");
+      browser_.wait_for_page_text(confirmed, [this](bool seen) { confirmation_awaited(seen); });
+    });
+  });
+}
+
+void PingPass::confirmation_awaited(bool shown) {
+  static const Text status_head = gbk("恭喜你的域名-");
+  static const Text status_tail = gbk("提交成功,百度将尽快会收录你的网站！\r\n");
+  if (shown)
+    browser_.address_done(address(), ItemOutcome::Result, status_head + address() + status_tail);
+  else
+    browser_.address_done(address(), ItemOutcome::Failed,
+                          gbk("域名-") + address() + gbk("提交失败：页面没有确认收到。\r\n"));
+  address_finished();
+}
+
+void PingPass::address_finished() {
+  ++position_;
+  next_address();
 }
 
 Text fill_text_input_script(const Text& identifier, const Text& value) {

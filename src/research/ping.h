@@ -33,40 +33,63 @@ struct PingLoadProblem {
   bool refused = false;
 };
 
-// What the pass needs of the browser (the window side drives a real one).
-class PingDriver {
+// What the pass asks of the browser (the window side drives a real one). An operation that takes
+// `done` answers through it exactly once, later, from the window's event loop (never from
+// inside the call); a pass that has been dropped is not answered.
+class PingBrowser {
  public:
-  virtual ~PingDriver() = default;
-  virtual void navigate(const std::string& url) = 0;
+  virtual ~PingBrowser() = default;
+  // Loads `url`; `done` once the load has been asked for. From then on the document shown before
+  // no longer counts for a wait.
+  virtual void navigate(const std::string& url, std::function<void()> done) = 0;
   // What went wrong with the page the last navigate() asked for; nothing when it came.
   virtual PingLoadProblem load_problem() { return {}; }
-  // True as soon as the loaded document's text contains `text` (GBK); false after the wait's
-  // limit, as soon as `give_up` returns true, or at once when the browser has gone.
-  virtual bool wait_for_page_text(const Text& text, const std::function<bool()>& give_up) = 0;
-  virtual void fill_text_input(const Text& identifier, const Text& value) = 0;
-  virtual void click_button_input(const Text& identifier) = 0;
+  // done(true) as soon as the loaded document's text contains `text` (GBK); done(false) after
+  // the wait's limit, at once when the browser has gone, or when end_wait() ends it.
+  virtual void wait_for_page_text(const Text& text, std::function<void(bool shown)> done) = 0;
+  // Ends the wait under way, if any, as not shown.
+  virtual void end_wait() = 0;
+  virtual void fill_text_input(const Text& identifier, const Text& value, std::function<void()> done) = 0;
+  virtual void click_button_input(const Text& identifier, std::function<void()> done) = 0;
   // The address's end: its outcome (Result when confirmed, Failed when the form or the
   // confirmation never showed, RateLimited when the service refused the form page) and the
   // status line that says so (ending in CR LF).
   virtual void address_done(const Text& address, ItemOutcome outcome, const Text& status_line) = 0;
-  // The window is closing or gone: the pass ends where it stands.
-  virtual bool aborted() = 0;
 };
 
-enum class PingPassEnd { Finished, Paused, Stopped, Aborted };
+enum class PingPassEnd { Finished, Paused, Stopped };
 
-// Confirmed: the page confirmed it. NoForm: the form page did not show its form. Refused: the
-// service refused the form page. Unconfirmed: submitted, but the page did not confirm. Each of
-// these told the driver with its status line. Left: pause or stop came while waiting for the
-// form, before anything was sent (no status line).
-enum class PingAddressEnd { Confirmed, NoForm, Refused, Unconfirmed, Left };
+// One pass over the address list, from the resume position, moved on by the browser's answers:
+// before each address it checks pause (storing the position, where a continued pass begins) and
+// then stop. Per address: load the ping page, wait for its form, fill in "http://" + address,
+// press the button, wait for the confirmation, and report how it went. Pause and stop cut the
+// wait for the form short (the address is left unsent and stays the current one); once the
+// address is submitted its confirmation is waited for. `ended` is called once, as the pass's last
+// step; dropping the pass before that ends it where it stands.
+class PingPass {
+ public:
+  using Ended = std::function<void(PingPassEnd)>;
+  PingPass(PingRunState& state, TextList addresses, PingBrowser& browser, Ended ended);
 
-// One address. Pause and stop in `state` cut the wait for the form short; once the address is
-// submitted its confirmation is waited for.
-PingAddressEnd ping_one_url(const Text& address, const PingRunState& state, PingDriver& driver);
-// The pass over the address list, from the resume position, checking pause and stop before each
-// address (the address being submitted is finished first; a left one is where a pause resumes).
-PingPassEnd run_ping_pass(PingRunState& state, const TextList& addresses, PingDriver& driver);
+  void start();
+  // The pause or stop flag has just been set.
+  void flags_changed();
+
+ private:
+  void next_address();
+  void form_awaited(bool shown);
+  void confirmation_awaited(bool shown);
+  void address_finished();
+  bool leaving() const { return state_.stop || state_.pause; }
+  const Text& address() const { return addresses_[static_cast<size_t>(position_ - 1)]; }
+
+  PingRunState& state_;
+  TextList addresses_;
+  PingBrowser& browser_;
+  Ended ended_;
+  int position_ = 1;  // 1-based: the current address
+  bool awaiting_form_ = false;
+};
 
 // Scripts run in the driven page (GBK text; the identifier is "1" in every call the pass makes).
 // The first input of type text, password or file whose name, id or title equals the identifier,

@@ -596,13 +596,13 @@ class FaultsTest : public QObject {
   }
 
   static bool idle(const QObject* root) {
-    const auto tasks = root->findChildren<WorkerTask*>();
-    return std::none_of(tasks.begin(), tasks.end(), [](const WorkerTask* t) { return t->active(); });
+    const auto tasks = root->findChildren<Task*>();
+    return std::none_of(tasks.begin(), tasks.end(), [](const Task* t) { return t->active(); });
   }
 
   void close(const NetTool& tool, QWidget* root) {
     QPointer<QWidget> guard(root);
-    for (WorkerTask* task : root->findChildren<WorkerTask*>()) task->stop_now();
+    for (Task* task : root->findChildren<Task*>()) task->stop_now();
     QVERIFY(wait_until([&] { return idle(root); }, 20000));
     // A finished run may keep the stop wording until the next click (pages live on).
     for (WorkerTask* task : root->findChildren<WorkerTask*>())
@@ -801,7 +801,7 @@ class FaultsTest : public QObject {
 
   // A stop while the form is awaited leaves that address unsent and ends the pass within a
   // second; no later address is loaded. The pass runs on the window thread, so the click comes
-  // from a timer inside its waits, as a user's click would.
+  // from the event loop between two of its steps, as a user's click would.
   void a_stop_ends_a_ping_pass_held_by_a_hung_service_within_a_second() {
     PingPage* page = show_ping_page();
     FakeServer server;

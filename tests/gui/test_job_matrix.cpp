@@ -19,6 +19,7 @@
 
 #include "core/http/endpoints.h"
 #include "core/text/files.h"
+#include "fakes/baidu_ping.h"
 #include "fakes/fake_server.h"
 #include "gui/line_box.h"
 #include "gui/support/gui_test.h"
@@ -40,7 +41,8 @@ struct Tool {
   int page;
   std::vector<const char*> buttons;  // start (and stop) first, then pause if any
   std::function<void(QWidget*)> prepare = [](QWidget*) {};
-  bool outlives_window = false;  // closing the window hides it and its job goes on
+  bool outlives_window = false;        // closing the window hides it and its job goes on
+  bool ends_with_main_window = false;  // a page whose job closing the main window ends
 };
 
 void set_line(QWidget* root, const char* name, const char* text) {
@@ -56,6 +58,14 @@ void fill_list(QWidget* root, const char* name, int lines) {
 const std::vector<Tool>& tools() {
   static const std::vector<Tool> all = {
       {"inclusion", 0, 2, {"按钮收录开始查询", "按钮停止查询"}},
+      // The fake ping page confirms at once: a pass writes a status line every few moments.
+      {"ping",
+       0,
+       4,
+       {"按钮开始提交", "按钮4", "按钮暂停提交"},
+       [](QWidget* p) { fill_list(p, "编辑框1", 2000); },
+       false,
+       true},
       {"vocabulary",
        0,
        3,
@@ -152,7 +162,7 @@ std::vector<std::string> sequences() {
 }
 
 bool idle(const QObject* root) {
-  for (const WorkerTask* task : root->findChildren<WorkerTask*>())
+  for (const Task* task : root->findChildren<Task*>())
     if (task->active()) return false;
   return true;
 }
@@ -175,6 +185,8 @@ class JobMatrixTest : public QObject {
 
   std::unique_ptr<TempFolder> folder_;
   std::unique_ptr<FakeServer> hanging_;
+  std::unique_ptr<FakeServer> ping_server_;
+  std::unique_ptr<FakeBaiduPing> ping_;
 
   void press(QWidget* root, const Tool& tool, char action) {
     if (action == 'W') {
@@ -189,7 +201,7 @@ class JobMatrixTest : public QObject {
 
   // Ends whatever runs: stop clicks on the buttons that show a stop wording, then waits.
   static bool settle(QWidget* root) {
-    for (WorkerTask* task : root->findChildren<WorkerTask*>()) task->stop_now();
+    for (Task* task : root->findChildren<Task*>()) task->stop_now();
     return wait_until([&] { return idle(root); }, 20000);
   }
 
@@ -199,6 +211,8 @@ class JobMatrixTest : public QObject {
     set_program_folder(folder_->path());
     hanging_ = std::make_unique<FakeServer>();
     hanging_->set_fallback([](const RecordedRequest&, Reply& r) { r.hang = true; });
+    ping_server_ = std::make_unique<FakeServer>();
+    ping_ = std::make_unique<FakeBaiduPing>(*ping_server_);
     point_endpoints({{"BAIDU_WEB_SEARCH", hanging_.get()},
                      {"DNSPOD_WEB", hanging_.get()},
                      {"WORDLIB_SEARCH", hanging_.get()},
@@ -214,7 +228,8 @@ class JobMatrixTest : public QObject {
                      {"IP138_LOOKUP", hanging_.get()},
                      {"WORDLIB_HOME", hanging_.get()},
                      {"WORDLIB_SEARCH", hanging_.get()},
-                     {"BAIDU_PUSH_API", hanging_.get()}});
+                     {"BAIDU_PUSH_API", hanging_.get()},
+                     {"BAIDU_PING", ping_server_.get()}});
     // The external link tool reads its templates when its window opens.
     make_dir(folder_->path() + "/超级外链工具配置");
     write_file(folder_->path() + "/超级外链工具配置/url.txt", hanging_->base_url() + "/link?u={$url}\r\n");
@@ -253,6 +268,16 @@ class JobMatrixTest : public QObject {
       }
       press(root, tool, action);
     }
+    if (close && tool.ends_with_main_window) {
+      // The page stays; its job ends with the main window, and writes nothing after.
+      main.close();
+      QVERIFY2(idle(root), qPrintable(where));
+      const QStringList at_end = box_texts(root);
+      QVERIFY2(drain_posted_events(), qPrintable(where));
+      QVERIFY2(box_texts(root) == at_end, qPrintable(where));
+      main.show();
+      return;
+    }
     if (close) {
       QPointer<QWidget> guard(root);
       const bool was_active = !idle(root);
@@ -269,8 +294,10 @@ class JobMatrixTest : public QObject {
       return;
     }
     QVERIFY2(settle(root), qPrintable(where));
-    for (const WorkerTask* task : root->findChildren<WorkerTask*>())
-      QVERIFY2(task->state() == JobState::Idle && !task->bridge(), qPrintable(where));
+    for (const Task* task : root->findChildren<Task*>()) {
+      const auto* worker = qobject_cast<const WorkerTask*>(task);
+      QVERIFY2(task->state() == JobState::Idle && !(worker && worker->bridge()), qPrintable(where));
+    }
     // Every job has sent `finished`: what the boxes show now is final. Once the workers are gone
     // and every write they queued has been delivered, nothing may have changed.
     const QStringList at_end = box_texts(root);
@@ -292,7 +319,8 @@ class JobMatrixTest : public QObject {
     for (const Tool& tool : tools()) {
       for (const std::string& sequence : all) {
         for (bool close : {false, true}) {
-          if (close && tool.window == 0) continue;  // pages live as long as the program
+          // Pages live as long as the program; some end their job with the main window.
+          if (close && tool.window == 0 && !tool.ends_with_main_window) continue;
           play(main, tool, sequence, close);
           if (QTest::currentTestFailed()) return;
         }
@@ -318,7 +346,7 @@ class JobMatrixTest : public QObject {
       for (const Tool& tool : tools()) {
         std::string sequence;
         for (int n = 1 + below(6); n > 0; --n) sequence += "SSTPWW"[below(6)];
-        const bool close = tool.window != 0 && below(3) == 0;
+        const bool close = (tool.window != 0 || tool.ends_with_main_window) && below(3) == 0;
         play(main, tool, sequence, close, [&] { return below(4) == 0 ? below(30) : 0; });
         if (QTest::currentTestFailed()) {
           qInfo("storm failed in round %d (TESSALY_STORM_SEED=%u)", round, seed);

@@ -2,8 +2,10 @@
 // pause or stop pressed during an address does, and what continue and start do afterwards.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
 #include <map>
+#include <utility>
 
 #include "core/http/endpoints.h"
 #include "research/ping.h"
@@ -14,8 +16,9 @@ using namespace tessaly;
 namespace {
 
 // Confirms every address except those listed; `during` runs while an address is submitted (the
-// moment a button press reaches the real pass).
-class ScriptedBrowser : public PingDriver {
+// moment a button press reaches the real pass). Every answer comes later, in order, from a queue
+// that run_pass() works through as the window's event loop would.
+class ScriptedBrowser : public PingBrowser {
  public:
   std::vector<std::string> log;
   std::vector<Text> statuses;
@@ -27,27 +30,48 @@ class ScriptedBrowser : public PingDriver {
   // Called in each wait for the form with the number of that wait (1-based); the form shows
   // unless the pass gives up on it meanwhile.
   std::function<void(int wait)> before_form;
+  PingPass* pass = nullptr;  // the pass under way, told of flags the hooks set
 
-  void navigate(const std::string& url) override { log.push_back("navigate " + url); }
-  bool wait_for_page_text(const Text& text, const std::function<bool()>& give_up) override {
+  void navigate(const std::string& url, std::function<void()> done) override {
+    log.push_back("navigate " + url);
+    later(std::move(done));
+  }
+  void wait_for_page_text(const Text& text, std::function<void(bool)> done) override {
+    waiting_ = std::move(done);
+    bool shown = false;
     if (text == gbk("博客地址")) {
       if (before_form) before_form(++form_waits_);
-      return !no_form && !give_up();
+      shown = !no_form;
+    } else {
+      if (during) during(filled_);
+      shown = !unconfirmed.count(filled_);
     }
-    if (during) during(filled_);
-    return !unconfirmed.count(filled_) && !give_up();
+    later([this, shown] { answer_wait(shown); });
   }
-  void fill_text_input(const Text& identifier, const Text& value) override {
+  void end_wait() override {
+    log.push_back("end wait");
+    later([this] { answer_wait(false); });
+  }
+  void fill_text_input(const Text& identifier, const Text& value, std::function<void()> done) override {
     log.push_back("fill " + identifier + " " + value);
     filled_ = value.substr(7);  // without "http://"
+    later(std::move(done));
   }
-  void click_button_input(const Text& identifier) override { log.push_back("click " + identifier); }
+  void click_button_input(const Text& identifier, std::function<void()> done) override {
+    log.push_back("click " + identifier);
+    later(std::move(done));
+  }
   PingLoadProblem load_problem() override { return problem; }
   void address_done(const Text&, ItemOutcome outcome, const Text& line) override {
     outcomes.push_back(outcome);
     statuses.push_back(line);
   }
-  bool aborted() override { return false; }
+
+  // Sets a flag as its button does.
+  void press(bool& flag) {
+    flag = true;
+    if (pass) pass->flags_changed();
+  }
 
   std::vector<Text> filled() const {
     std::vector<Text> out;
@@ -56,10 +80,45 @@ class ScriptedBrowser : public PingDriver {
     return out;
   }
 
+  // Answers until nothing is left to answer.
+  void answer_all() {
+    while (!queue_.empty()) {
+      auto next = std::move(queue_.front());
+      queue_.pop_front();
+      next();
+    }
+  }
+
  private:
+  void later(std::function<void()> answer) { queue_.push_back(std::move(answer)); }
+  // The first answer to a wait (its result, or end_wait's) ends it; a later one finds it over.
+  void answer_wait(bool shown) {
+    if (auto done = std::exchange(waiting_, nullptr)) done(shown);
+  }
+
+  std::deque<std::function<void()>> queue_;
+  std::function<void(bool)> waiting_;
   Text filled_;
   int form_waits_ = 0;
 };
+
+// A pass from start to its end, which it reports once, as its last step: nothing is asked of
+// the browser after it.
+PingPassEnd run_ping_pass(PingRunState& state, const TextList& addresses, ScriptedBrowser& browser) {
+  std::vector<PingPassEnd> ends;
+  size_t asked_before_end = 0;
+  PingPass pass(state, addresses, browser, [&](PingPassEnd end) {
+    ends.push_back(end);
+    asked_before_end = browser.log.size();
+  });
+  browser.pass = &pass;
+  pass.start();
+  browser.answer_all();
+  browser.pass = nullptr;
+  EXPECT_EQ(ends.size(), 1u);
+  EXPECT_EQ(browser.log.size(), asked_before_end);
+  return ends.empty() ? PingPassEnd::Finished : ends.front();
+}
 
 Text status(const Text& address) {
   return gbk("恭喜你的域名-") + address + gbk("提交成功,百度将尽快会收录你的网站！\r\n");
@@ -118,7 +177,7 @@ TEST(ResearchPing, PauseFinishesTheCurrentAddressAndContinueGoesOnWithTheNext) {
   PingRunState state;
   TextList addresses = {"1.cn", "2.cn", "3.cn", "4.cn"};
   browser.during = [&](const Text& a) {
-    if (a == "3.cn") state.pause = true;
+    if (a == "3.cn") browser.press(state.pause);
   };
   EXPECT_EQ(run_ping_pass(state, addresses, browser), PingPassEnd::Paused);
   EXPECT_EQ(browser.filled(), (std::vector<Text>{"http://1.cn", "http://2.cn", "http://3.cn"}));
@@ -138,7 +197,7 @@ TEST(ResearchPing, AfterAStopContinueEndsAtOnceUntilStartClearsTheFlags) {
   PingRunState state;
   TextList addresses = {"1.cn", "2.cn", "3.cn"};
   browser.during = [&](const Text& a) {
-    if (a == "1.cn") state.stop = true;
+    if (a == "1.cn") browser.press(state.stop);
   };
   EXPECT_EQ(run_ping_pass(state, addresses, browser), PingPassEnd::Stopped);
   EXPECT_EQ(browser.filled(), (std::vector<Text>{"http://1.cn"}));
@@ -162,7 +221,7 @@ TEST(ResearchPing, PauseOrStopBeforeTheFormLeavesTheAddressUnsent) {
     PingRunState state;
     TextList addresses = {"1.cn", "2.cn", "3.cn"};
     browser.before_form = [&](int wait) {
-      if (wait == 2) (stop ? state.stop : state.pause) = true;
+      if (wait == 2) browser.press(stop ? state.stop : state.pause);
     };
     EXPECT_EQ(run_ping_pass(state, addresses, browser), stop ? PingPassEnd::Stopped : PingPassEnd::Paused);
     EXPECT_EQ(browser.filled(), (std::vector<Text>{"http://1.cn"})) << stop;

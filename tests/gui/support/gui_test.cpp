@@ -5,7 +5,7 @@
 #include "gui/gbk_qt.h"
 #include "gui/recording.h"
 #include "gui/report_list.h"
-#include "gui/worker_task.h"
+#include "gui/task.h"
 
 #include <QCheckBox>
 #include <QRadioButton>
@@ -131,7 +131,7 @@ bool drain_posted_events(int timeout_ms) {
 bool wait_until_idle(const QObject* root, int timeout_ms) {
   return wait_until(
       [root] {
-        for (const WorkerTask* task : root->findChildren<WorkerTask*>())
+        for (const Task* task : root->findChildren<Task*>())
           if (task->active()) return false;
         return true;
       },

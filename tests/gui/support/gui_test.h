@@ -126,7 +126,7 @@ bool wait_until(Pred pred, int timeout_ms = 10000) {
 // when it is not set), for a look at a window as a run left it.
 void save_screenshot(QWidget* window, const char* name);
 
-// Waits until every job of `root` (its WorkerTasks) has reported its end.
+// Waits until every job of `root` (its Tasks) has reported its end.
 bool wait_until_idle(const QObject* root, int timeout_ms = 10000);
 
 // Delivers every event already posted to the window thread (queued writes of workers, deferred
