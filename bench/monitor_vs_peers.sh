@@ -16,18 +16,7 @@ DAYS="${DAYS:-365}"
 BUILD_DIR="$BUILD_DIR" bash scripts/build.sh --target store_tools gui_bench_monitor net_bench_recording >/dev/null
 bench="$(realpath "$BUILD_DIR/bench")"
 
-work="$(mktemp -d)"
-pg_dir=""
-cleanup() {
-  [ -z "$pg_dir" ] || bash scripts/pg-test-cluster.sh stop "$pg_dir"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-if [ -z "${TESSALY_TEST_PG_URL:-}" ]; then
-  eval "$(PG_TEST_DURABLE=1 bash scripts/pg-test-cluster.sh start)"
-  pg_dir="$TESSALY_TEST_PG_DIR"
-fi
-pg="$TESSALY_TEST_PG_URL"
+. bench/pg_cluster.sh
 psql -q "$pg" -c "SET client_min_messages = warning; DROP SCHEMA IF EXISTS bench_recording CASCADE; CREATE SCHEMA bench_recording"
 
 echo "== recording beside --no-record"

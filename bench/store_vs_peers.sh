@@ -18,18 +18,7 @@ TOOLS="$BUILD_DIR/bench/store_tools"
 [ -x "$TOOLS" ] || BUILD_DIR="$BUILD_DIR" bash scripts/build.sh --target store_tools >/dev/null
 TOOLS="$(realpath "$TOOLS")"
 
-work="$(mktemp -d)"
-pg_dir=""
-cleanup() {
-  [ -z "$pg_dir" ] || bash scripts/pg-test-cluster.sh stop "$pg_dir"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-if [ -z "${TESSALY_TEST_PG_URL:-}" ]; then
-  eval "$(PG_TEST_DURABLE=1 bash scripts/pg-test-cluster.sh start)"
-  pg_dir="$TESSALY_TEST_PG_DIR"
-fi
-pg="$TESSALY_TEST_PG_URL"
+. bench/pg_cluster.sh
 # The store's address in a schema of its own.
 pg_schema() { echo "$pg&options=-c%20search_path%3D$1"; }
 fresh_schema() { psql -q "$pg" -c "SET client_min_messages = warning; DROP SCHEMA IF EXISTS $1 CASCADE; CREATE SCHEMA $1"; }

@@ -158,6 +158,9 @@ ReportList::ReportList(QWidget* parent) : QTreeView(parent), model_(new ReportMo
   setModel(model_);
   setRootIsDecorated(false);
   setUniformRowHeights(true);
+  // Widening measures the fitted rows only; Qt's own default would measure a thousand rows, a
+  // stall of tens of milliseconds each time a long list is filled.
+  header()->setResizeContentsPrecision(kFittedRows);
   setAllColumnsShowFocus(true);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);
