@@ -40,6 +40,7 @@ class PingTest : public QObject {
     LineBox* list = nullptr;
     LineBox* statuses = nullptr;
     QPushButton *start = nullptr, *pause = nullptr, *resume = nullptr, *stop = nullptr;
+    std::vector<JobEnd> ends;  // what the task's `finished` reported, in order
 
     // The page shown from the toolbox, its browser on the ping page.
     Fixture() {
@@ -53,6 +54,8 @@ class PingTest : public QObject {
       pause = control<QPushButton>(&window, "按钮暂停提交");
       resume = control<QPushButton>(&window, "按钮继续提交");
       stop = control<QPushButton>(&window, "按钮4");
+      QObject::connect(page->task(), &Task::finished, page,
+                       [this](const JobOutcome& outcome) { ends.push_back(outcome.end); });
     }
     ~Fixture() { reset_endpoints(); }
 
@@ -82,6 +85,7 @@ class PingTest : public QObject {
     QVERIFY(f.wait_for_state(JobState::Idle));
     QVERIFY(again.done());
     QVERIFY(buttons_disabled);
+    QCOMPARE(f.ends, std::vector<JobEnd>{JobEnd::Done});  // one run, however many clicks
     // Each address once, in order; the unconfirmed one says so.
     QCOMPARE(f.ping.submitted(), addresses({"one.example", "silent.example", "three.example"}));
     QCOMPARE(
@@ -107,6 +111,7 @@ class PingTest : public QObject {
     QCOMPARE(f.ping.submitted(), addresses({"one.example", "two.example"}));
     QCOMPARE(lines_of(f.statuses), QStringList({status("one.example"), status("two.example")}));
     QCOMPARE(f.page->run_state().resume_position, 3);
+    QVERIFY(f.ends.empty());  // a paused run has not ended
     const int loads = f.ping.form_loads();
 
     click(f.resume);
@@ -114,6 +119,7 @@ class PingTest : public QObject {
     QCOMPARE(f.ping.submitted(), addresses({"one.example", "two.example", "three.example"}));
     QCOMPARE(f.ping.form_loads(), loads + 1);
     QCOMPARE(lines_of(f.statuses).size(), 3);
+    QCOMPARE(f.ends, std::vector<JobEnd>{JobEnd::Done});
   }
 
   void stop_then_continue_does_nothing_until_start() {
@@ -142,21 +148,32 @@ class PingTest : public QObject {
     QVERIFY(f.wait_for_state(JobState::Idle));
     QCOMPARE(f.ping.submitted(), addresses({"one.example", "one.example", "two.example"}));
     QCOMPARE(lines_of(f.statuses).size(), 3);
+    QCOMPARE(f.ends, (std::vector<JobEnd>{JobEnd::Stopped, JobEnd::Stopped, JobEnd::Done}));
   }
 
   void closing_the_window_ends_the_pass() {
     Fixture f;
     paste(f.list, QStringLiteral("one.example\ntwo.example"));
     f.ping.hold("http://one.example");
+    auto* view = control<QWebEngineView>(&f.window, "超文本浏览框2");
+    int loads_after_close = 0;
     WhenThen close_on_first([&] { return f.ping.submitted().size() == 1; },
                             [&] {
                               f.window.close();
+                              QObject::connect(view, &QWebEngineView::loadFinished, view,
+                                               [&] { ++loads_after_close; });
                               f.ping.release();
                             });
     click(f.start);
     QVERIFY(f.wait_for_state(JobState::Idle));
     QVERIFY(close_on_first.done());
-    // Nothing more was submitted and nothing written after the window closed.
+    QCOMPARE(f.ends, std::vector<JobEnd>{JobEnd::Stopped});
+    // The held answer (the confirmation) is shown after the close. A script run now answers
+    // after any look at it the pass could still have asked for; then every queued event is
+    // delivered. Nothing more was submitted, and nothing written after the window closed.
+    QVERIFY(wait_until([&] { return loads_after_close > 0; }));
+    run_js(view, QStringLiteral("true"));
+    QVERIFY(drain_posted_events());
     QCOMPARE(f.ping.submitted(), addresses({"one.example"}));
     QVERIFY(lines_of(f.statuses).isEmpty());
   }
