@@ -5,8 +5,9 @@
 // continued, or stopped, between addresses; an address whose form has not been filled yet is
 // left at once (nothing of it was sent) and comes first when the pass continues.
 //
-// The pass runs on the window thread: the browser's waits keep processing window messages, and
-// that is how the pause and stop buttons reach a running pass (they set the flags below).
+// The pass runs on the window thread (no worker can drive a browser) and never waits there:
+// each of its steps ends by asking the browser for something, and the browser's answer starts
+// the next one. The pause and stop buttons set the flags below between two steps.
 #include <functional>
 #include <string>
 
