@@ -30,12 +30,12 @@
 namespace tessaly {
 namespace {
 
-QUrl home_of(const char* key) { return QUrl(QString::fromStdString(endpoint_base(key) + "/")); }
+QUrl home_of(const char* key) { return QUrl(QString::fromUtf8(endpoint_base(key) + "/")); }
 
 QToolButton* make_image_button(QWidget* parent, const char* name, const QString& caption,
                                QStyle::StandardPixmap icon) {
   auto* b = new QToolButton(parent);
-  b->setObjectName(utf8(name));
+  b->setObjectName(QString::fromUtf8(name));
   b->setText(caption);
   b->setToolTip(caption);
   b->setIcon(parent->style()->standardIcon(icon));

@@ -131,7 +131,7 @@ class InclusionTest : public QObject {
     // Four searches per domain, in order; "site:" encoded in the first three, the quoted
     // domain raw in the fourth.
     QStringList targets;
-    for (const auto& r : server.requests()) targets << QString::fromStdString(r.target);
+    for (const auto& r : server.requests()) targets << QString::fromUtf8(r.target);
     QCOMPARE(targets,
              texts({"/s?wd=site%3Aa.com", "/s?wd=site%3Aa.com&pn=0&lm=1", "/s?wd=site%3Aa.com&pn=0&lm=7",
                     "/s?wd=\"a.com\"", "/s?wd=site%3A", "/s?wd=site%3A&pn=0&lm=1", "/s?wd=site%3A&pn=0&lm=7",
@@ -159,7 +159,7 @@ class InclusionTest : public QObject {
     QTest::mouseClick(p.results->viewport(), Qt::LeftButton, {}, rect.center());
     QTest::mouseDClick(p.results->viewport(), Qt::LeftButton, {}, rect.center());
     QCOMPARE(hooks.shell_targets,
-             QStringList{QString::fromStdString(server.base_url() + "/s?wd=site%3Ab.cn")});
+             QStringList{QString::fromUtf8(server.base_url() + "/s?wd=site%3Ab.cn")});
 
     // One click on the stop caption sets it back without touching the list.
     click(p.start);
