@@ -247,9 +247,10 @@ JoinWindow::JoinWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
   auto* clear_first = make_button(nullptr, "按钮1", QStringLiteral("清空"));
   auto* clear_second = make_button(nullptr, "按钮3", QStringLiteral("清空"));
   auto* clear_result = make_button(nullptr, "按钮4", QStringLiteral("清空"));
-  auto* warning = make_label(nullptr, "标签5",
-                             QStringLiteral("注意：第一个框和第二框里面的数量必须相同，否则软件会报错并且关闭。"));
-  auto* hint = make_label(nullptr, "标签1", QStringLiteral("提示：点击开始加试试..然后改变下分割符，看有啥变化...."));
+  auto* warning = make_label(
+      nullptr, "标签5", QStringLiteral("注意：第一个框和第二框里面的数量必须相同，否则软件会报错并且关闭。"));
+  auto* hint =
+      make_label(nullptr, "标签1", QStringLiteral("提示：点击开始加试试..然后改变下分割符，看有啥变化...."));
   warning->setWordWrap(true);
   hint->setWordWrap(true);
 
@@ -268,9 +269,12 @@ JoinWindow::JoinWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
     return col;
   };
   auto* columns = new QHBoxLayout;
-  columns->addLayout(column("标签2", QStringLiteral("第一个框"), first_, "标签6", first_count, clear_first), 1);
-  columns->addLayout(column("标签3", QStringLiteral("第二个框"), second_, "标签7", second_count, clear_second), 1);
-  columns->addLayout(column("标签4", QStringLiteral("结果"), result_, "标签8", result_count_, clear_result), 1);
+  columns->addLayout(column("标签2", QStringLiteral("第一个框"), first_, "标签6", first_count, clear_first),
+                     1);
+  columns->addLayout(
+      column("标签3", QStringLiteral("第二个框"), second_, "标签7", second_count, clear_second), 1);
+  columns->addLayout(column("标签4", QStringLiteral("结果"), result_, "标签8", result_count_, clear_result),
+                     1);
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(make_label(nullptr, "标签9", QStringLiteral("分割符")));
   separator_->setMaximumWidth(80);

@@ -30,8 +30,9 @@ RegexMatchWindow::RegexMatchWindow(QWidget* parent) : ToolWindow(kWindow, parent
   auto* start = make_button(nullptr, "按钮1", QStringLiteral("开始匹配"));
   auto* clear_source = make_button(nullptr, "按钮2", QStringLiteral("清空"));
   auto* clear_result = make_button(nullptr, "按钮3", QStringLiteral("清空"));
-  auto* note = make_label(nullptr, "标签5",
-                          QStringLiteral("说明：(.*?)-是你所匹配出来的内容,如果你匹配第二个-(.*?)-请在匹配位置输入 2"));
+  auto* note = make_label(
+      nullptr, "标签5",
+      QStringLiteral("说明：(.*?)-是你所匹配出来的内容,如果你匹配第二个-(.*?)-请在匹配位置输入 2"));
   note->setWordWrap(true);
 
   auto* top = new QHBoxLayout;
@@ -91,7 +92,8 @@ KeywordSeparatorWindow::KeywordSeparatorWindow(QWidget* parent) : ToolWindow(kWi
   path_ = make_line_box(nullptr, "编辑框1");
   auto* open = make_button(nullptr, "按钮1", QStringLiteral("打开"));
   separators_ = make_line_box(nullptr, "编辑框2", from_gbk(default_keyword_separators()));
-  auto* hint = make_label(nullptr, "标签4", QStringLiteral("提示：输入你的关键词中需要替换的字符，然后用 “|” 分开"));
+  auto* hint =
+      make_label(nullptr, "标签4", QStringLiteral("提示：输入你的关键词中需要替换的字符，然后用 “|” 分开"));
   hint->setWordWrap(true);
   output_path_ = make_line_box(nullptr, "编辑框3");
   start_ = make_button(nullptr, "按钮2", QStringLiteral("开始替换"));

@@ -52,7 +52,7 @@ QNetworkCookie to_browser(const StoredCookie& s) {
 // The address the browser takes the cookie as set from (a secure cookie needs a secure one).
 QUrl origin_of(const StoredCookie& s) {
   return QUrl(QString::fromUtf8((s.secure ? "https://" : "http://") + s.domain +
-                                     (s.path.empty() ? std::string("/") : s.path)));
+                                (s.path.empty() ? std::string("/") : s.path)));
 }
 
 // Copies every change of either store into the other. The process store reports changes from

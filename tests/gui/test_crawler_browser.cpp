@@ -116,8 +116,7 @@ class CrawlerBrowserTest : public QObject {
       click(control<QPushButton>(f.window, "按钮访问"));
       QVERIFY(wait_for_page(f.view, QStringLiteral("/start?i=%1").arg(i)));
       QCOMPARE(agent_of_last(f.site, "/start"), agent);
-      QCOMPARE(run_js(f.view, QStringLiteral("navigator.userAgent")).toString(),
-               QString::fromUtf8(agent));
+      QCOMPARE(run_js(f.view, QStringLiteral("navigator.userAgent")).toString(), QString::fromUtf8(agent));
 
       click_in_page(f.view, QStringLiteral("#plain"));
       QVERIFY(wait_for_page(f.view, QStringLiteral("/followed")));

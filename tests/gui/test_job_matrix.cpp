@@ -245,9 +245,8 @@ class JobMatrixTest : public QObject {
   void play(
       MainWindow& main, const Tool& tool, const std::string& sequence, bool close,
       const std::function<int()>& pause_ms = [] { return 0; }) {
-    const QString where =
-        QStringLiteral("%1 %2%3").arg(QString::fromUtf8(tool.name), QString::fromUtf8(sequence),
-                                      close ? QStringLiteral("C") : QString());
+    const QString where = QStringLiteral("%1 %2%3").arg(
+        QString::fromUtf8(tool.name), QString::fromUtf8(sequence), close ? QStringLiteral("C") : QString());
     QWidget* root = nullptr;
     if (tool.window) {
       root = open_tool_window(tool.window, &main);
