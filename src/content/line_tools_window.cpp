@@ -10,6 +10,7 @@
 #include "gui/controls.h"
 #include "gui/hooks.h"
 #include "gui/line_list.h"
+#include "gui/progress_view.h"
 #include "gui/worker_task.h"
 
 namespace tessaly {
@@ -59,7 +60,7 @@ void DedupeWindow::toggle_dedupe() {
   QProgressBar* bar = progress_;
   dedupe_task_->start([text = std::move(text), list, status, bar](Bridge& bridge) {
     bridge.set_progress(bar, 0);
-    Progress progress = bar_progress(bridge, bar);
+    ProgressReport progress = bar_progress(bridge, bar);
     bridge.append(status, dedupe_before_text(data_lines(text)));
     DedupeResult result = dedupe_lines(text, progress);
     bridge.set_text(list, std::move(result.text));

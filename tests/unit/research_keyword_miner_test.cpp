@@ -119,7 +119,7 @@ struct MinerRun {
   KeywordAdmission admission{live, {}};
   MinerRunResult result;
   JobOutcome outcome;
-  std::vector<std::string> ended;
+  std::vector<Progress> ended;  // sources ended, as reported
   bool word_library_empty = false;
 
   MinerRun(const std::string& seed_utf8, std::vector<MinerSource> sources, bool remember = true) {
@@ -127,12 +127,8 @@ struct MinerRun {
     for (MinerSource s : sources) live.set_ticked(s, true);
     MinerRunOptions options{gbk(seed_utf8), sources, remember};
     MinerEvents events;
-    std::mutex mutex;
     events.word_library_empty = [this] { word_library_empty = true; };
-    events.source_ended = [&](MinerSource s, int n) {
-      std::lock_guard lock(mutex);
-      ended.push_back(std::to_string(static_cast<int>(s)) + "@" + std::to_string(n));
-    };
+    events.sources_ended = [&](const Progress& p) { ended.push_back(p); };
     Job job;
     outcome = run_job(job, [&] { result = run_keyword_miner(job, options, live, admission, events); });
   }
@@ -190,7 +186,7 @@ TEST(KeywordMinerRun, EachSourceAloneAgainstTheFakes) {
     EXPECT_EQ(run.result.requests, c.requests) << static_cast<int>(c.source);
     EXPECT_EQ(run.result.last, c.source);
     EXPECT_EQ(run.result.outcome, ItemOutcome::Result);
-    EXPECT_EQ(run.ended, std::vector<std::string>{std::to_string(static_cast<int>(c.source)) + "@1"});
+    EXPECT_EQ(run.ended, (std::vector<Progress>{{1, kMinerSourceCount}}));
   }
   EXPECT_EQ(services.sogou.foreign_uuids(), 0);  // every hint request carried its page's uuid
 }
@@ -211,7 +207,8 @@ TEST(KeywordMinerRun, FailedEmptyAndUntickedSourcesStillEnd) {
   EXPECT_EQ(run.outcome.end, JobEnd::Done);
   EXPECT_TRUE(run.keywords().empty());
   EXPECT_TRUE(run.word_library_empty);
-  EXPECT_EQ(run.ended.size(), 4u);
+  ASSERT_FALSE(run.ended.empty());
+  EXPECT_EQ(run.ended.back(), (Progress{4, kMinerSourceCount}));
   // Bing's two requests (the home page and its first suggestions) brought nothing: a failed
   // run, not an empty one.
   EXPECT_EQ(run.result.failed_requests, 2);
