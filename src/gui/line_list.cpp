@@ -4,7 +4,6 @@
 #include <QGridLayout>
 #include <QLineEdit>
 
-#include "core/text/files.h"
 #include "gui/bridge.h"
 #include "gui/controls.h"
 #include "gui/gbk_qt.h"

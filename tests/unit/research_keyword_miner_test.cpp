@@ -287,4 +287,52 @@ TEST(KeywordMinerRun, StopEndsEverySourceInTheMiddleOfARequest) {
   EXPECT_EQ(server.hanging(), 2);  // the requests were abandoned, not answered
 }
 
+TEST(KeywordMinerExport, TextAndTableBytes) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> titles;              // UTF-8
+    std::vector<std::vector<std::string>> rows;  // UTF-8
+    const char* text;                             // UTF-8
+    const char* table;                            // UTF-8
+  };
+  const std::vector<Case> cases = {
+      {"no rows", {"关键词[0]"}, {}, "", "关键词[0]\t\r\n"},
+      {"one column", {"关键词[2]"}, {{"减肥茶"}, {"减肥药"}}, "减肥茶\r\n减肥药\r\n",
+       "关键词[2]\t\r\n减肥茶\t\r\n减肥药\t\r\n"},
+      {"empty cells", {"a", "b"}, {{"x", ""}, {"", "y"}}, "x\r\n\r\n", "a\tb\t\r\nx\t\t\r\n\ty\t\r\n"},
+  };
+  auto gbk_items = [](const std::vector<std::string>& utf8_items) {
+    TextList items;
+    for (const std::string& item : utf8_items) items.push_back(gbk(item));
+    return items;
+  };
+  for (const Case& c : cases) {
+    std::vector<TextList> rows;
+    TextList keywords;
+    for (const auto& row : c.rows) {
+      rows.push_back(gbk_items(row));
+      keywords.push_back(rows.back().front());
+    }
+    EXPECT_EQ(miner_text_export(keywords), gbk(c.text)) << c.name;
+    EXPECT_EQ(miner_table_export(gbk_items(c.titles), rows), gbk(c.table)) << c.name;
+  }
+}
+
+TEST(KeywordMinerExport, ProgressGoesRowByRowInWholePercents) {
+  const std::vector<TextList> rows(250, TextList{"k"});
+  const TextList keywords(250, "k");
+  std::vector<Progress> table, text;
+  miner_table_export({"t"}, rows, [&](const Progress& p) { table.push_back(p); });
+  miner_text_export(keywords, [&](const Progress& p) { text.push_back(p); });
+  EXPECT_EQ(table, text);
+  ASSERT_EQ(table.size(), 101u);  // 0% at the first row, then each percent up to 100
+  EXPECT_EQ(table.front(), (Progress{1, 250}));
+  EXPECT_EQ(table.back(), (Progress{250, 250}));
+  for (size_t i = 1; i < table.size(); ++i) EXPECT_EQ(table[i].percent(), table[i - 1].percent() + 1);
+  // Nothing to export reports nothing (the progress window never opens).
+  std::vector<Progress> none;
+  miner_table_export({"t"}, {}, [&](const Progress& p) { none.push_back(p); });
+  EXPECT_TRUE(none.empty());
+}
+
 }  // namespace
