@@ -256,7 +256,8 @@ std::string push_token_of(const Args& args) {
 
 class PushLines : public PushSink {
  public:
-  PushLines(Context& c, const PushList& list, ProgressLine& progress) : c_(c), list_(list), progress_(progress) {}
+  PushLines(Context& c, const PushList& list, ProgressLine& progress)
+      : c_(c), list_(list), progress_(progress) {}
 
   void url_done(const PushedUrl& url) override {
     // The input's line number identifies a URL here, as it does every item of the command line.

@@ -73,7 +73,8 @@ bool source_filled() {
 
 class BarSink : public LibrarySink {
  public:
-  BarSink(Bridge& bridge, QProgressBar* bar) : bridge_(bridge), bar_(bar_progress(bridge, bar, BarScale::Percent)) {}
+  BarSink(Bridge& bridge, QProgressBar* bar)
+      : bridge_(bridge), bar_(bar_progress(bridge, bar, BarScale::Percent)) {}
   void progress(const Progress& chunks) override { bar_(chunks); }
   void finished(int chunks, long long elapsed_ms) override {
     bridge_.message_box(from_gbk(finish_message(chunks, elapsed_ms)), kIconInformation,

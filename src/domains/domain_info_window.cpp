@@ -229,12 +229,12 @@ void DomainInfoWindow::export_domain_info() {
                     : export_dns_->isChecked() ? InfoExport::DomainDns
                                                : InfoExport::ErrorDomains;
   write_export(program_path({info_export_file(mode)}),
-                    info_export_text(export_rows(rows_, last_query_count_), mode));
+               info_export_text(export_rows(rows_, last_query_count_), mode));
 }
 
 void DomainInfoWindow::export_domain_ip() {
   write_export(join_path(desktop_folder(), kDomainIpFile),
-                    domain_ip_export_text(export_rows(rows_, last_query_count_)));
+               domain_ip_export_text(export_rows(rows_, last_query_count_)));
 }
 
 }  // namespace tessaly

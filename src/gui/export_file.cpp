@@ -13,12 +13,13 @@ using ShowMessage = std::function<void(const QString& text, MessageFlags flags, 
 
 void show_failure(const ShowMessage& show, const std::string& path, FileWrite result,
                   const ExportMessages& messages) {
-  const QString& text =
-      result == FileWrite::NotOpened && !messages.not_opened.isEmpty() ? messages.not_opened : messages.failed;
+  const QString& text = result == FileWrite::NotOpened && !messages.not_opened.isEmpty() ? messages.not_opened
+                                                                                         : messages.failed;
   show(text.arg(from_path(path)), messages.failed_flags, messages.failed_caption);
 }
 
-bool tell(const ShowMessage& show, const std::string& path, FileWrite result, const ExportMessages& messages) {
+bool tell(const ShowMessage& show, const std::string& path, FileWrite result,
+          const ExportMessages& messages) {
   if (result != FileWrite::Written) {
     show_failure(show, path, result, messages);
     return false;

@@ -545,8 +545,7 @@ void MonitorWindow::export_shown(bool csv) {
                             csv ? QStringLiteral("CSV文件 (*.csv)") : QStringLiteral("文本文件 (*.txt)"),
                             from_path(program_path({csv ? "站群监控.csv" : "站群监控.txt"}))};
   if (!file_dialog(request)) return;
-  write_export(to_path(request.file_name),
-                    csv ? monitor::overview_csv(rows) : monitor::overview_text(rows));
+  write_export(to_path(request.file_name), csv ? monitor::overview_csv(rows) : monitor::overview_text(rows));
 }
 
 void MonitorWindow::set_status(const QString& text, bool problem) {

@@ -254,7 +254,9 @@ MinerRunResult run_keyword_miner(Job& job, const MinerRunOptions& options, const
     result.last = source;
   };
   if (events.sources_ended)
-    work.progress = [&events](const Progress& ended) { events.sources_ended({ended.done, kMinerSourceCount}); };
+    work.progress = [&events](const Progress& ended) {
+      events.sources_ended({ended.done, kMinerSourceCount});
+    };
   run_pooled(job, plan, work);
   result.any_source = true;
   result.requests = counters.requests.load();

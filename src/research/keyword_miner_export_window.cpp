@@ -168,7 +168,8 @@ bool write_table_file(const ReportList* list, const std::string& path, bool show
           TextList& row = rows.emplace_back();
           for (int c = 0; c < columns; ++c) row.push_back(list->lv_get_cell(r, c));
         }
-        return miner_table_export(titles, rows, show_progress ? ProgressReport(show_export_progress) : nullptr);
+        return miner_table_export(titles, rows,
+                                  show_progress ? ProgressReport(show_export_progress) : nullptr);
       },
       kTableExport);
 }

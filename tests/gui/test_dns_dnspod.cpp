@@ -24,7 +24,8 @@ namespace {
 const char* kEmail = "owner@example.com";
 const char* kPassword = "s3cret&+=%";
 
-const RecordedMessage kFinished{QStringLiteral("Yes，全部添加成功！"), kIconInformation, QStringLiteral("完成提示：")};
+const RecordedMessage kFinished{QStringLiteral("Yes，全部添加成功！"), kIconInformation,
+                                QStringLiteral("完成提示：")};
 
 }  // namespace
 

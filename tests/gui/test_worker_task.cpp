@@ -313,10 +313,8 @@ class WorkerTaskTest : public QObject {
     };
     const std::vector<Case> cases = {
         {{0, 0}, BarScale::Done, {0, 1, 0}},  // nothing to do: an empty bar, not a busy one
-        {{3, 7}, BarScale::Done, {0, 7, 3}},
-        {{3, 7}, BarScale::ItemNumber, {1, 7, 3}},
-        {{0, 0}, BarScale::ItemNumber, {1, 1, 0}},
-        {{3, 7}, BarScale::Percent, {0, 100, 42}},
+        {{3, 7}, BarScale::Done, {0, 7, 3}},        {{3, 7}, BarScale::ItemNumber, {1, 7, 3}},
+        {{0, 0}, BarScale::ItemNumber, {1, 1, 0}},  {{3, 7}, BarScale::Percent, {0, 100, 42}},
         {{7, 7}, BarScale::Percent, {0, 100, 100}},
     };
     for (const Case& c : cases) QVERIFY(bar_state(c.progress, c.scale) == c.shown);

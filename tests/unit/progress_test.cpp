@@ -15,10 +15,16 @@ TEST(Progress, PercentIsRoundedDownAndZeroWithoutATotal) {
     int percent;
   };
   const std::vector<Case> cases = {
-      {{0, 0}, 0},   {{0, 3}, 0},      {{1, 3}, 33},      {{2, 3}, 66},
-      {{3, 3}, 100}, {{999, 1000}, 99}, {{5'000'000'000LL, 10'000'000'000LL}, 50},
+      {{0, 0}, 0},
+      {{0, 3}, 0},
+      {{1, 3}, 33},
+      {{2, 3}, 66},
+      {{3, 3}, 100},
+      {{999, 1000}, 99},
+      {{5'000'000'000LL, 10'000'000'000LL}, 50},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.progress.percent(), c.percent) << c.progress.done << "/" << c.progress.total;
+  for (const Case& c : cases)
+    EXPECT_EQ(c.progress.percent(), c.percent) << c.progress.done << "/" << c.progress.total;
 }
 
 std::vector<Progress> passed_on(const std::vector<Progress>& reports) {

@@ -290,14 +290,17 @@ TEST(KeywordMinerRun, StopEndsEverySourceInTheMiddleOfARequest) {
 TEST(KeywordMinerExport, TextAndTableBytes) {
   struct Case {
     const char* name;
-    std::vector<std::string> titles;              // UTF-8
+    std::vector<std::string> titles;             // UTF-8
     std::vector<std::vector<std::string>> rows;  // UTF-8
-    const char* text;                             // UTF-8
-    const char* table;                            // UTF-8
+    const char* text;                            // UTF-8
+    const char* table;                           // UTF-8
   };
   const std::vector<Case> cases = {
       {"no rows", {"关键词[0]"}, {}, "", "关键词[0]\t\r\n"},
-      {"one column", {"关键词[2]"}, {{"减肥茶"}, {"减肥药"}}, "减肥茶\r\n减肥药\r\n",
+      {"one column",
+       {"关键词[2]"},
+       {{"减肥茶"}, {"减肥药"}},
+       "减肥茶\r\n减肥药\r\n",
        "关键词[2]\t\r\n减肥茶\t\r\n减肥药\t\r\n"},
       {"empty cells", {"a", "b"}, {{"x", ""}, {"", "y"}}, "x\r\n\r\n", "a\tb\t\r\nx\t\t\r\n\ty\t\r\n"},
   };

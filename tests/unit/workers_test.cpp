@@ -145,10 +145,11 @@ TEST(Pool, EveryRowOnceAndNeverMoreWorkersThanTheLimit) {
                                  }
                                  --now;
                                },
-                           .progress = [&](const Progress& p) {
-                             EXPECT_EQ(p.total, c.rows);
-                             progress.push_back(p.done);
-                           }});
+                           .progress =
+                               [&](const Progress& p) {
+                                 EXPECT_EQ(p.total, c.rows);
+                                 progress.push_back(p.done);
+                               }});
     });
     EXPECT_EQ(outcome.end, JobEnd::Done);
     EXPECT_TRUE(result.complete);

@@ -131,7 +131,8 @@ void set_write_fault(std::string path_part, size_t after_bytes) {
 namespace {
 
 // Writes the pieces to an open file and closes it.
-FileWrite fill_and_close(std::FILE* f, const std::string& path, std::initializer_list<std::string_view> pieces) {
+FileWrite fill_and_close(std::FILE* f, const std::string& path,
+                         std::initializer_list<std::string_view> pieces) {
   bool ok = true;
   size_t allowance = write_allowance(path);
   for (auto piece : pieces) {
