@@ -214,8 +214,9 @@ void BatchRenameWindow::toggle() {
   }
   QProgressBar* bar = progress_;
   task_->start([options = std::move(options), bar](Bridge& bridge) {
-    bridge.set_progress(bar, 0);
-    RenameResult result = rename_files(options, bar_progress(bridge, bar));
+    ProgressReport progress = bar_progress(bridge, bar);
+    progress({});  // the bar empties before the files are listed
+    RenameResult result = rename_files(options, progress);
     if (result.failed == 0) {
       bridge.message_box(utf8("恭喜你，全部改名成功"));
     } else {

@@ -12,7 +12,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "core/text/files.h"
 #include "gui/controls.h"
 #include "gui/export_file.h"
 #include "gui/gbk_qt.h"

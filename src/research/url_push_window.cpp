@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include <functional>
 #include <memory>
 
 #include "core/http/pacing.h"
