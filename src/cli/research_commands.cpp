@@ -24,7 +24,7 @@ namespace {
 
 class InclusionLines : public InclusionSink {
  public:
-  InclusionLines(Context& c, Progress& progress) : c_(c), progress_(progress) {}
+  InclusionLines(Context& c, ProgressLine& progress) : c_(c), progress_(progress) {}
 
   void row_started(int, const Text& domain) override {
     row_ = {domain, {}, {}, {}, {}};
@@ -47,7 +47,7 @@ class InclusionLines : public InclusionSink {
 
  private:
   Context& c_;
-  Progress& progress_;
+  ProgressLine& progress_;
   InclusionRow row_;
   ItemOutcome outcome_ = ItemOutcome::Empty;  // of the row's queries so far
 };
@@ -58,7 +58,7 @@ void run_inclusion(Context& c) {
   options.domain_wait_ms = static_cast<int>(c.args.number("delay", 500, 0, 3'600'000));
   c.items = static_cast<long long>(options.domains.size());
   c.out.set_columns({"id", "domain", "total", "day", "week", "links", "status"});
-  Progress progress("domains", c.items);
+  ProgressLine progress("domains", c.items);
   InclusionLines sink(c, progress);
   Recording recording(c, store::Tool::Inclusion);
   monitor::InclusionRecording recorded(sink, recording.run());
@@ -73,7 +73,7 @@ void run_banned(Context& c) {
   const bool normal_only = c.args.has("normal-only");
   c.items = static_cast<long long>(keywords.size());
   c.out.set_columns({"id", "keyword", "censored", "status"});
-  Progress progress("keywords", c.items);
+  ProgressLine progress("keywords", c.items);
   Recording recording(c, store::Tool::Banned);
 
   // The checks end in any order; rows go out in list order as soon as the rows before them are
@@ -126,7 +126,7 @@ void run_banned(Context& c) {
 
 class RankLines : public DomainMiningSink {
  public:
-  RankLines(Context& c, Progress& progress) : c_(c), progress_(progress) {}
+  RankLines(Context& c, ProgressLine& progress) : c_(c), progress_(progress) {}
 
   void domain_started(int position, const Text& domain) override {
     if (position > 1) progress_.step();
@@ -144,7 +144,7 @@ class RankLines : public DomainMiningSink {
 
  private:
   Context& c_;
-  Progress& progress_;
+  ProgressLine& progress_;
   Text domain_;
 };
 
@@ -158,7 +158,7 @@ void run_rank(Context& c) {
   options.delay_ms = [delay] { return delay; };
   c.items = static_cast<long long>(options.domains.size());
   c.out.set_columns({"id", "domain", "keyword", "url", "volume"});
-  Progress progress("domains", c.items);
+  ProgressLine progress("domains", c.items);
   RankLines sink(c, progress);
   Recording recording(c, store::Tool::Rank);
   monitor::RankRecording recorded(sink, recording.run());
@@ -197,7 +197,7 @@ void run_miner(Context& c) {
       miner_sources(c.args.value("sources", "baidu,taobao,sogou,bing,zhidao,360"));
   c.items = static_cast<long long>(seeds.size());
   c.out.set_columns({"seed", "keyword"});
-  Progress progress("seeds", c.items);
+  ProgressLine progress("seeds", c.items);
 
   for (size_t k = 0; k < seeds.size(); ++k) {
     const Text& seed = seeds[k];
@@ -256,7 +256,8 @@ std::string push_token_of(const Args& args) {
 
 class PushLines : public PushSink {
  public:
-  PushLines(Context& c, const PushList& list, Progress& progress) : c_(c), list_(list), progress_(progress) {}
+  PushLines(Context& c, const PushList& list, ProgressLine& progress)
+      : c_(c), list_(list), progress_(progress) {}
 
   void url_done(const PushedUrl& url) override {
     // The input's line number identifies a URL here, as it does every item of the command line.
@@ -275,7 +276,7 @@ class PushLines : public PushSink {
  private:
   Context& c_;
   const PushList& list_;
-  Progress& progress_;
+  ProgressLine& progress_;
 };
 
 void run_push(Context& c) {
@@ -294,7 +295,7 @@ void run_push(Context& c) {
     c.problems.add(line, text, ItemOutcome::Failed, "not an http(s) URL, left out");
   c.items = static_cast<long long>(options.list.urls.size() + options.list.rejected.size());
   c.out.set_columns({"id", "url", "result", "message", "status"});
-  Progress progress("URLs", static_cast<long long>(options.list.urls.size()));
+  ProgressLine progress("URLs", static_cast<long long>(options.list.urls.size()));
   PushLines sink(c, options.list, progress);
   Recording recording(c, store::Tool::Push);
   monitor::PushRecording recorded(sink, recording.run());
