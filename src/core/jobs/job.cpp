@@ -62,6 +62,7 @@ void Job::checkpoint() {
 }
 
 void Job::sleep_for(std::chrono::milliseconds ms) {
+  if (ms <= std::chrono::milliseconds::zero()) return;
   auto deadline = std::chrono::steady_clock::now() + ms;
   std::unique_lock lock(mutex_);
   while (true) {
@@ -127,7 +128,6 @@ void checkpoint() {
 bool current_job_stopped() { return current_job && current_job->stop_requested(); }
 
 void sleep_ms(int ms) {
-  if (ms <= 0) return;
   if (current_job)
     current_job->sleep_for(std::chrono::milliseconds(ms));
   else

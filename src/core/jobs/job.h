@@ -60,7 +60,8 @@ class Job {
 
   // Waits while paused; throws JobStopped when stopped.
   void checkpoint();
-  // Sleeps up to `ms`, waking at once on stop (throws) and holding still while paused.
+  // Sleeps up to `ms`, waking at once on stop (throws) and holding still while paused. A wait of
+  // zero or less returns at once: it is no checkpoint.
   void sleep_for(std::chrono::milliseconds ms);
   // Waits until pred() holds or `timeout` has passed, holding still while paused; throws
   // JobStopped on stop. pred runs under the job's lock: it may only read what notify() callers
