@@ -16,10 +16,10 @@
 namespace tessaly::cli {
 namespace {
 
-// A LineOutput that hands its blocks to the command's output.
+// A LineOutput of the command's job that hands its blocks to the command's output.
 class Lines {
  public:
-  explicit Lines(Output& out) : writer_([&out](std::string_view block) { out.lines(block); }) {}
+  explicit Lines(Context& c) : writer_(c.job, [&out = c.out](std::string_view block) { out.lines(block); }) {}
   ~Lines() { writer_.flush(); }
   LineOutput& out() { return writer_; }
 
@@ -40,7 +40,7 @@ TextList vocabulary_list(const Args& args, const char* option, const char* data_
 
 class VocabularyLines : public VocabularySink {
  public:
-  explicit VocabularyLines(Output& out) : lines_(out) {}
+  explicit VocabularyLines(Context& c) : lines_(c) {}
   void begin_block(int, int) override {}
   void line(std::string_view gbk_line) override {
     lines_.out().line(gbk_line.substr(0, gbk_line.size() - 2));
@@ -71,7 +71,7 @@ void run_vocabulary(Context& c) {
   o.random_mode = c.args.has("random");
   o.random_count = static_cast<int>(c.args.number("random", 1000, 0, 100'000'000));
   start_lines(c);
-  VocabularyLines sink(c.out);
+  VocabularyLines sink(c);
   generate_vocabulary(o, sink);
 }
 
@@ -112,7 +112,7 @@ void run_suffix(Context& c) {
   Text suffix = decode_input(c.args.value("suffix"));
   Text text = read_input(c.args);
   start_lines(c);
-  Lines lines(c.out);
+  Lines lines(c);
   append_suffix(text, suffix, lines.out());
 }
 
@@ -134,7 +134,7 @@ void run_join(Context& c) {
   start_lines(c);
   JoinResult result;
   {
-    Lines lines(c.out);
+    Lines lines(c);
     result = join_pairs(first, second, separator, lines.out());
   }
   if (result.first != result.second)

@@ -176,7 +176,7 @@ KeywordSuffixWindow::KeywordSuffixWindow(QWidget* parent) : ToolWindow(kWindow, 
     std::string suffix = box_text(suffix_);
     LineBox* output = output_;
     task_->start([text = std::move(text), suffix = std::move(suffix), output](Bridge& bridge) {
-      LineOutput out([&](std::string_view block) { bridge.append(output, block); }, 256 * 1024);
+      LineOutput out(bridge.job(), [&](std::string_view block) { bridge.append(output, block); }, 256 * 1024);
       append_suffix(text, suffix, out);
     });
   });
@@ -303,7 +303,7 @@ JoinWindow::JoinWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
     task_->restart([first = std::move(first), second = std::move(second), separator = std::move(separator),
                     result](Bridge& bridge) {
       std::string text;
-      LineOutput out([&](std::string_view block) { text.append(block); }, 256 * 1024);
+      LineOutput out(bridge.job(), [&](std::string_view block) { text.append(block); }, 256 * 1024);
       // Lists of different lengths are joined as far as the shorter one goes; the count box
       // follows the result box, so it shows how many lines that made.
       join_pairs(first, second, separator, out);

@@ -12,7 +12,8 @@ namespace {
 
 std::string collect(const std::function<void(LineOutput&)>& run) {
   std::string text;
-  LineOutput out([&](std::string_view block) { text.append(block); }, 16);
+  Job job;
+  LineOutput out(job, [&](std::string_view block) { text.append(block); }, 16);
   run(out);
   return text;
 }

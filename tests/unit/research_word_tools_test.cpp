@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/http/endpoints.h"
+#include "core/jobs/job.h"
 #include "core/text/charset.h"
 #include "fakes/fake_server.h"
 #include "fakes/sites.h"
@@ -51,7 +52,8 @@ TEST(ResearchWordTools, SplitPutsEveryCharacterOnALineOfItsOwn) {
       {"", ""},
   };
   for (const auto& c : cases) {
-    TextOutput out;
+    Job job;
+    TextOutput out(job);
     split_characters(c.in, out.out());
     EXPECT_EQ(out.text(), c.out) << c.in;
   }
