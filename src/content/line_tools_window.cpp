@@ -61,7 +61,7 @@ void DedupeWindow::toggle_dedupe() {
     bridge.set_progress(bar, 0);
     Progress progress = bar_progress(bridge, bar);
     bridge.append(status, dedupe_before_text(data_lines(text)));
-    DedupeResult result = dedupe_lines(text, progress);
+    DedupeResult result = dedupe_lines(bridge.job(), text, progress);
     bridge.set_text(list, std::move(result.text));
     bridge.append(status, dedupe_after_text(result.after));
   });
@@ -75,7 +75,7 @@ void DedupeWindow::convert_pinyin(bool full) {
   pinyin_task_->restart([text = std::move(text), list, bar, full](Bridge& bridge) {
     bridge.set_progress(bar, 0);
     std::string out =
-        pinyin_lines(text, full ? PinyinForm::Full : PinyinForm::FirstLetters, bar_progress(bridge, bar));
+        pinyin_lines(bridge.job(), text, full ? PinyinForm::Full : PinyinForm::FirstLetters, bar_progress(bridge, bar));
     bridge.set_text(list, std::move(out));
   });
 }
@@ -109,7 +109,7 @@ TrimWindow::TrimWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
     LineBox* list = list_;
     QProgressBar* bar = progress_;
     task_->start([text = std::move(text), list, bar](Bridge& bridge) {
-      bridge.set_text(list, trim_lines(text, bar_progress(bridge, bar)));
+      bridge.set_text(list, trim_lines(bridge.job(), text, bar_progress(bridge, bar)));
     });
   });
   bind_clear_button(clear, list_);
@@ -140,7 +140,7 @@ ShuffleWindow::ShuffleWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
     // A second click starts over from the list as it stands.
     task_->restart([text = std::move(text), list, bar, seed](Bridge& bridge) {
       bridge.set_progress(bar, 0);
-      bridge.set_text(list, shuffle_lines(text, seed, bar_progress(bridge, bar)));
+      bridge.set_text(list, shuffle_lines(bridge.job(), text, seed, bar_progress(bridge, bar)));
     });
   });
   bind_clear_button(clear, list_);
@@ -230,7 +230,7 @@ void TakeTextWindow::take(bool left) {
   std::string text = box_text(list_);
   LineBox* list = list_;
   task_->restart([text = std::move(text), separator = std::move(separator), list, left](Bridge& bridge) {
-    bridge.set_text(list, left ? take_left(text, separator) : take_right(text, separator));
+    bridge.set_text(list, left ? take_left(bridge.job(), text, separator) : take_right(bridge.job(), text, separator));
   });
 }
 
