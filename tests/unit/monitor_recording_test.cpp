@@ -6,6 +6,7 @@
 
 #include <map>
 
+#include "core/jobs/job.h"
 #include "core/store/store_service.h"
 #include "core/text/charset.h"
 #include "core/text/files.h"
@@ -189,6 +190,7 @@ TEST_F(MonitorRecording, InclusionCountsAsNumbersAndTheRowsOutcome) {
 }
 
 TEST_F(MonitorRecording, AccessWhoisIpAndRankItemsWithTheirValues) {
+  Job job;
   fakes::FakeServer site_server;
   fakes::FakeSites sites(site_server);
   // A home page's address is recorded as its host, any other address as typed.
@@ -198,7 +200,7 @@ TEST_F(MonitorRecording, AccessWhoisIpAndRankItemsWithTheirValues) {
   const std::string dead_host = "127.0.0.1:" + std::to_string(fakes::unused_port());
   const TextList access_list = {home, page, "http://" + dead_host};
   run_both<AccessCalls, AccessRecording>(Tool::Access,
-                                         [&](AccessSink& sink) { run_access_test(access_list, sink); });
+                                         [&](AccessSink& sink) { run_access_test(job, access_list, sink); });
   auto access = stored(Tool::Access);
   ASSERT_EQ(access.size(), 3u);
   EXPECT_EQ(access[host].at(0).outcome, Outcome::Result);
@@ -213,7 +215,7 @@ TEST_F(MonitorRecording, AccessWhoisIpAndRankItemsWithTheirValues) {
       "a.com",
       {.registrar = "注册商A", .updated = "2024-01-02", .created = "2001-02-03", .expires = "2030-04-05"});
   WhoisOptions whois{.domains = {"a.com", "free.cn", "down.cn"}, .retries = 0};
-  run_both<WhoisCalls, WhoisRecording>(Tool::Whois, [&](WhoisSink& sink) { run_whois_query(whois, sink); });
+  run_both<WhoisCalls, WhoisRecording>(Tool::Whois, [&](WhoisSink& sink) { run_whois_query(job, whois, sink); });
   auto registered = stored(Tool::Whois);
   const ItemResult& a = registered["a.com"].at(0);
   EXPECT_EQ(std::tuple(a.registrar, a.updated, a.created, a.expires),
@@ -225,11 +227,11 @@ TEST_F(MonitorRecording, AccessWhoisIpAndRankItemsWithTheirValues) {
   ip138.set_domain("a.com", "1.2.3.4", "广东 电信");
   const TextList ip_list = {"a.com", "nowhere.cn", "down.cn"};
   run_both<IpLookupCalls, IpLookupRecording>(Tool::Ip,
-                                             [&](IpLookupSink& sink) { run_ip_lookup(ip_list, sink); });
+                                             [&](IpLookupSink& sink) { run_ip_lookup(job, ip_list, sink); });
   chinaz.set_ip("b.com", "5.6.7.8");
   const TextList query_list = {"b.com"};
   run_both<IpQueryCalls, IpQueryRecording>(Tool::Ip,
-                                           [&](IpQuerySink& sink) { run_ip_query(query_list, sink); });
+                                           [&](IpQuerySink& sink) { run_ip_query(job, query_list, sink); });
   auto ips = stored(Tool::Ip);
   EXPECT_EQ(ips["a.com"].at(0).ip, "1.2.3.4");
   EXPECT_EQ(ips["nowhere.cn"].at(0).outcome, Outcome::Empty);
