@@ -62,7 +62,7 @@ void run_inclusion(Context& c) {
   InclusionLines sink(c, progress);
   Recording recording(c, store::Tool::Inclusion);
   monitor::InclusionRecording recorded(sink, recording.run());
-  run_inclusion_query(options, recorded);
+  run_inclusion_query(c.job, options, recorded);
 }
 
 // --- banned-word check -------------------------------------------------------------------------
@@ -103,7 +103,7 @@ void run_banned(Context& c) {
                 .work =
                     [&](int row, int) {
                       const Text& keyword = keywords[static_cast<size_t>(row)];
-                      BannedCheck check = check_keyword_banned(keyword);
+                      BannedCheck check = check_keyword_banned(c.job, keyword);
                       recording.run().record(monitor::banned_result(keyword, check));
                       if (check.outcome != ItemOutcome::Result)
                         c.problems.add(row + 1, keyword, check.outcome, check.problem);
@@ -162,7 +162,7 @@ void run_rank(Context& c) {
   RankLines sink(c, progress);
   Recording recording(c, store::Tool::Rank);
   monitor::RankRecording recorded(sink, recording.run());
-  mine_domain_keywords(options, recorded);
+  mine_domain_keywords(c.job, options, recorded);
 }
 
 // --- keyword miner -----------------------------------------------------------------------------

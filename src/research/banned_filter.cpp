@@ -31,8 +31,8 @@ Text banned_page_status(const Text& page) {
   return find_text(page, notice) != kNotFound ? banned_status_censored() : banned_status_normal();
 }
 
-BannedCheck check_keyword_banned(const Text& keyword) {
-  HttpResponse response = http_request(banned_search_url(keyword));
+BannedCheck check_keyword_banned(Job& job, const Text& keyword) {
+  HttpResponse response = http_request(banned_search_url(keyword), {.job = &job});
   BannedCheck check;
   // A reply that is no results page says nothing by the notice's absence.
   check.outcome = item_outcome(page_outcome(response), true);

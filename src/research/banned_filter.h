@@ -33,7 +33,7 @@ struct BannedCheck {
 
 // Searches the keyword and gives its status; failed when the request brought no page (it
 // failed, or the server answered with an error status).
-BannedCheck check_keyword_banned(const Text& keyword);
+BannedCheck check_keyword_banned(Job& job, const Text& keyword);
 
 struct BannedFilterResult {
   Text keywords;         // the normal keywords, each followed by CR LF

@@ -104,7 +104,7 @@ void BannedFilterWindow::toggle_banned_check() {
                       .work =
                           [&](int row, int) {
                             const Text& keyword = (*keywords)[static_cast<size_t>(row)];
-                            BannedCheck check = check_keyword_banned(keyword);
+                            BannedCheck check = check_keyword_banned(bridge.job(), keyword);
                             recording.run().record(monitor::banned_result(keyword, check));
                             {
                               std::lock_guard guard(counts_lock);

@@ -56,7 +56,7 @@ TextList collection_items(CollectionSource source, PatternMatcher& matcher, cons
   return items;
 }
 
-void run_collection(const CollectionOptions& options, CollectionSink& sink) {
+void run_collection(Job& job, const CollectionOptions& options, CollectionSink& sink) {
   PatternMatcher matcher;
   for (size_t k = 0; k < options.seeds.size(); ++k) {
     const Text& seed = options.seeds[k];
@@ -64,7 +64,7 @@ void run_collection(const CollectionOptions& options, CollectionSink& sink) {
     ItemOutcome outcome = ItemOutcome::Empty;
     // A page that did not come back reads as an empty one (one page, no keywords).
     auto fetch = [&](int page) -> Text {
-      HttpResponse response = http_request(collection_url(options.source, seed, page));
+      HttpResponse response = http_request(collection_url(options.source, seed, page), {.job = &job});
       RequestOutcome request = page_outcome(response);
       if (request == RequestOutcome::Answered) return std::move(response.body);
       sink.page_problem(position, request, page_problem(response));
@@ -80,10 +80,10 @@ void run_collection(const CollectionOptions& options, CollectionSink& sink) {
         outcome = combined_outcome(outcome, ItemOutcome::Result);
         sink.lines(lines);
       }
-      sleep_ms(options.page_wait_ms);
+      job.sleep_for(std::chrono::milliseconds(options.page_wait_ms));
     }
     sink.seed_done(position, outcome);
-    checkpoint();
+    job.checkpoint();
   }
 }
 

@@ -43,9 +43,8 @@ class CollectionSink {
   virtual void seed_done(int /*position*/, ItemOutcome /*outcome*/) {}
 };
 
-// The worker's body, one seed after another. Requests and waits are checkpoints of the calling
-// thread's job.
-void run_collection(const CollectionOptions& options, CollectionSink& sink);
+// The worker's body, one seed after another. Requests and waits are checkpoints of the job.
+void run_collection(Job& job, const CollectionOptions& options, CollectionSink& sink);
 
 // The closing message for a run that collected `lines` lines, with the pages that brought
 // nothing ("，其中N页查询失败") when there were some.

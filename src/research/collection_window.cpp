@@ -169,7 +169,7 @@ void CollectionWindow::toggle_collection() {
           LineBox* results;
           OutcomeCounts failed_pages;
         } sink(bridge, results);
-        run_collection(*options, sink);
+        run_collection(bridge.job(), *options, sink);
         int lines = bridge.call([results] { return count_lines(box_text(results)); });
         bridge.set_text(count, to_text(lines));
         bridge.message_box(from_gbk(collection_closing_message(options->source, lines, sink.failed_pages)), 0,

@@ -109,7 +109,7 @@ struct MinerRunResult {
   OutcomeCounts unanswered() const;
 };
 
-// Runs the sources side by side on workers of `job` (the calling thread must work for it) and
+// Runs the sources side by side on workers of `job` (the calling thread works for it) and
 // returns when every one has ended. A stop ends each source at its next checkpoint (requests
 // included) and unwinds with JobStopped; a pause holds all of them. With no source, it waits
 // until the job is stopped.

@@ -83,7 +83,7 @@ void WordToolsWindow::translate_lines() {
   if (translate_task_->active()) return;
   LineBox* box = text_;
   translate_task_->start([text = box_text(box), box](Bridge& bridge) {
-    TranslationResult result = translate_text(text);
+    TranslationResult result = translate_text(bridge.job(), text);
     if (result.ok) {
       bridge.set_text(box, result.lines);
       return;

@@ -158,12 +158,13 @@ class MonitorRecording : public ::testing::Test {
 };
 
 TEST_F(MonitorRecording, InclusionCountsAsNumbersAndTheRowsOutcome) {
+  Job job;
   baidu.set_site("a.com", {"约1,234", "5", "12", "890"});
   baidu.set_site("half.com", {"77", "", "", ""});  // some pages without a count: 0
   InclusionOptions options{
       .domains = {"a.com", "half.com", "none.cn", "down.cn", ""}, .query_wait_ms = 0, .domain_wait_ms = 0};
   run_both<InclusionCalls, InclusionRecording>(
-      Tool::Inclusion, [&](InclusionSink& sink) { run_inclusion_query(options, sink); });
+      Tool::Inclusion, [&](InclusionSink& sink) { run_inclusion_query(job, options, sink); });
 
   auto items = stored(Tool::Inclusion);
   ASSERT_EQ(items.size(), 4u);  // the empty line is not an item
@@ -215,7 +216,8 @@ TEST_F(MonitorRecording, AccessWhoisIpAndRankItemsWithTheirValues) {
       "a.com",
       {.registrar = "注册商A", .updated = "2024-01-02", .created = "2001-02-03", .expires = "2030-04-05"});
   WhoisOptions whois{.domains = {"a.com", "free.cn", "down.cn"}, .retries = 0};
-  run_both<WhoisCalls, WhoisRecording>(Tool::Whois, [&](WhoisSink& sink) { run_whois_query(job, whois, sink); });
+  run_both<WhoisCalls, WhoisRecording>(Tool::Whois,
+                                       [&](WhoisSink& sink) { run_whois_query(job, whois, sink); });
   auto registered = stored(Tool::Whois);
   const ItemResult& a = registered["a.com"].at(0);
   EXPECT_EQ(std::tuple(a.registrar, a.updated, a.created, a.expires),
@@ -241,8 +243,8 @@ TEST_F(MonitorRecording, AccessWhoisIpAndRankItemsWithTheirValues) {
   rank.set_site("a.com", {.pages = 1, .rows = 2});
   DomainMiningOptions mining{
       .domains = {"a.com", "unknown.org"}, .page_count = [] { return 1; }, .delay_ms = [] { return 0; }};
-  run_both<RankCalls, RankRecording>(Tool::Rank,
-                                     [&](DomainMiningSink& sink) { mine_domain_keywords(mining, sink); });
+  run_both<RankCalls, RankRecording>(
+      Tool::Rank, [&](DomainMiningSink& sink) { mine_domain_keywords(job, mining, sink); });
   auto ranks = stored(Tool::Rank);
   EXPECT_EQ(ranks["a.com"].at(0).rank_rows, 2);
   EXPECT_EQ(ranks["a.com"].at(0).keywords, gbk(fakes::FakeAizhanRank::keyword("a.com", 1, 1) + "\r\n" +
@@ -282,12 +284,12 @@ TEST_F(MonitorRecording, BannedChecksRefusalsAndAStoppedRun) {
   baidu.set_keyword("禁词", {.censored = true});
   store::RunRecording run(&service, Tool::Banned);
   for (const char* keyword : {"禁词", "普通词"})
-    run.record(banned_result(gbk(keyword), check_keyword_banned(gbk(keyword))));
+    run.record(banned_result(gbk(keyword), check_keyword_banned(job, gbk(keyword))));
   // A job that paces and keeps being refused: rate limited, with no values.
   limiter.refuse("refused", -1, 429, "0");
   Job job;
   job.set_pacing({.retries = 1, .backoff_ms = 1});
-  run_job(job, [&] { run.record(banned_result("refused", check_keyword_banned("refused"))); });
+  run_job(job, [&] { run.record(banned_result("refused", check_keyword_banned(job, "refused"))); });
   ASSERT_TRUE(run.finish(store::RunEnd::Stopped).ok());
 
   auto banned = stored(Tool::Banned);
@@ -299,14 +301,15 @@ TEST_F(MonitorRecording, BannedChecksRefusalsAndAStoppedRun) {
 }
 
 TEST_F(MonitorRecording, AStoreThatCannotBeOpenedLeavesTheToolAloneAndSaysWhy) {
+  Job job;
   baidu.set_site("a.com", {"1", "1", "1", "1"});
   store::StoreService broken(folder.path());  // a folder is no database file
   InclusionCalls bare, wrapped;
   InclusionOptions options{.domains = {"a.com", "b.com"}, .query_wait_ms = 0, .domain_wait_ms = 0};
-  run_inclusion_query(options, bare);
+  run_inclusion_query(job, options, bare);
   store::RunRecording run(&broken, Tool::Inclusion);
   InclusionRecording recording(wrapped, run);
-  run_inclusion_query(options, recording);
+  run_inclusion_query(job, options, recording);
   EXPECT_EQ(wrapped.calls, bare.calls);
   const store::StoreStatus status = run.finish(store::RunEnd::Done);
   EXPECT_NE(status.error.find("the run and its 2 results were not recorded"), std::string::npos)

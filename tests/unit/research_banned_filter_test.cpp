@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/http/endpoints.h"
+#include "core/jobs/job.h"
 #include "fakes/baidu_search.h"
 #include "fakes/fake_server.h"
 #include "fakes/faults.h"
@@ -41,15 +42,17 @@ TEST(ResearchBannedFilter, ThePageIsCensoredWhenItCarriesTheNoticeWithoutItsFull
 }
 
 TEST(ResearchBannedFilter, CheckTellsNormalCensoredAndFailedApart) {
+  Job job;
   fakes::FakeServer server;
   fakes::FakeBaiduSearch baidu(server);
   baidu.set_keyword("传奇私服", {.censored = true});
   baidu.set_keyword("坏词", {.fails = true});
   fakes::point_endpoints({{"BAIDU_WEB_SEARCH", &server}});
-  EXPECT_EQ(check_keyword_banned(gbk("Corvane站群")).status, gbk("正常关键词"));
-  EXPECT_EQ(check_keyword_banned(gbk("传奇私服")).status,
+  EXPECT_EQ(check_keyword_banned(job, gbk("Corvane站群")).status, gbk("正常关键词"));
+  EXPECT_EQ(check_keyword_banned(job, gbk("传奇私服")).status,
             gbk("根据相关法律法规和政策，部分搜索结果未予显示。"));
-  EXPECT_EQ(check_keyword_banned(gbk("坏词")).status, gbk("查询失败"));  // an error reply is no results page
+  EXPECT_EQ(check_keyword_banned(job, gbk("坏词")).status,
+            gbk("查询失败"));  // an error reply is no results page
 
   auto requests = server.requests("/s");
   ASSERT_EQ(requests.size(), 3u);
@@ -59,12 +62,12 @@ TEST(ResearchBannedFilter, CheckTellsNormalCensoredAndFailedApart) {
 
   // Nothing listening: the request fails and the keyword could not be checked.
   server.stop();
-  EXPECT_EQ(check_keyword_banned("a").status, gbk("查询失败"));
+  EXPECT_EQ(check_keyword_banned(job, "a").status, gbk("查询失败"));
   // Nor is a reply of stray bytes a results page without the notice.
   fakes::FakeServer garbage;
   fakes::answer_with_fault(garbage, fakes::Fault::BadBytes);
   fakes::point_endpoints({{"BAIDU_WEB_SEARCH", &garbage}});
-  EXPECT_EQ(check_keyword_banned("a").status, gbk("查询失败"));
+  EXPECT_EQ(check_keyword_banned(job, "a").status, gbk("查询失败"));
   fakes::reset_endpoints();
 }
 
