@@ -74,8 +74,8 @@ void DedupeWindow::convert_pinyin(bool full) {
   QProgressBar* bar = progress_;
   pinyin_task_->restart([text = std::move(text), list, bar, full](Bridge& bridge) {
     bridge.set_progress(bar, 0);
-    std::string out =
-        pinyin_lines(bridge.job(), text, full ? PinyinForm::Full : PinyinForm::FirstLetters, bar_progress(bridge, bar));
+    std::string out = pinyin_lines(bridge.job(), text, full ? PinyinForm::Full : PinyinForm::FirstLetters,
+                                   bar_progress(bridge, bar));
     bridge.set_text(list, std::move(out));
   });
 }
@@ -176,7 +176,8 @@ KeywordSuffixWindow::KeywordSuffixWindow(QWidget* parent) : ToolWindow(kWindow, 
     std::string suffix = box_text(suffix_);
     LineBox* output = output_;
     task_->start([text = std::move(text), suffix = std::move(suffix), output](Bridge& bridge) {
-      LineOutput out(bridge.job(), [&](std::string_view block) { bridge.append(output, block); }, 256 * 1024);
+      LineOutput out(
+          bridge.job(), [&](std::string_view block) { bridge.append(output, block); }, 256 * 1024);
       append_suffix(text, suffix, out);
     });
   });
@@ -230,7 +231,8 @@ void TakeTextWindow::take(bool left) {
   std::string text = box_text(list_);
   LineBox* list = list_;
   task_->restart([text = std::move(text), separator = std::move(separator), list, left](Bridge& bridge) {
-    bridge.set_text(list, left ? take_left(bridge.job(), text, separator) : take_right(bridge.job(), text, separator));
+    bridge.set_text(
+        list, left ? take_left(bridge.job(), text, separator) : take_right(bridge.job(), text, separator));
   });
 }
 
@@ -303,7 +305,8 @@ JoinWindow::JoinWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
     task_->restart([first = std::move(first), second = std::move(second), separator = std::move(separator),
                     result](Bridge& bridge) {
       std::string text;
-      LineOutput out(bridge.job(), [&](std::string_view block) { text.append(block); }, 256 * 1024);
+      LineOutput out(
+          bridge.job(), [&](std::string_view block) { text.append(block); }, 256 * 1024);
       // Lists of different lengths are joined as far as the shorter one goes; the count box
       // follows the result box, so it shows how many lines that made.
       join_pairs(first, second, separator, out);

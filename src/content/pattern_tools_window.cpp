@@ -142,7 +142,8 @@ KeywordSeparatorWindow::KeywordSeparatorWindow(QWidget* parent) : ToolWindow(kWi
     QLineEdit* output_path = output_path_;
     QProgressBar* bar = progress_;
     task_->start([path, separators = std::move(separators), message, output_path, bar](Bridge& bridge) {
-      KeywordResult kept = separate_keywords(bridge.job(), read_file(path), separators, bar_progress(bridge, bar));
+      KeywordResult kept =
+          separate_keywords(bridge.job(), read_file(path), separators, bar_progress(bridge, bar));
       const std::string target = program_folder() + "/b.txt";
       if (replace_file(target, kept.text)) {
         bridge.set_text(message,

@@ -210,7 +210,8 @@ bool finish_processing(const TextList& chunks) {
   return write_rewriter_text("生成文本.txt", join_chunks(chunks));
 }
 
-LibraryResult dispatch_chunks(Job& job, const RuleSet& rules, const LibraryOptions& options, LibrarySink& sink) {
+LibraryResult dispatch_chunks(Job& job, const RuleSet& rules, const LibraryOptions& options,
+                              LibrarySink& sink) {
   const auto started = std::chrono::steady_clock::now();
   LibraryResult result;
   TextList chunks;

@@ -115,7 +115,8 @@ struct LibraryResult {
 // chunk is done, runs finish_processing once. A wind-down of the job (the stop button) lets the
 // chunks taken finish and ends the run with nothing written; a stop unwinds with JobStopped,
 // also writing nothing.
-LibraryResult dispatch_chunks(Job& job, const RuleSet& rules, const LibraryOptions& options, LibrarySink& sink);
+LibraryResult dispatch_chunks(Job& job, const RuleSet& rules, const LibraryOptions& options,
+                              LibrarySink& sink);
 
 // Writes the joined chunks to "生成文本.txt"; false when the file cannot be written.
 bool finish_processing(const TextList& chunks);

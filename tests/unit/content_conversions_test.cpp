@@ -75,8 +75,8 @@ TEST(Conversions, LinesAndLineBreaks) {
   for (int i = 0; i < 1000; ++i) text += "line\r\n";
   int blocks = 0;
   std::string joined;
-  convert_lines(job,
-      text, Conversion::ToUpper, [&](std::string_view b) { ++blocks, joined.append(b); }, 100);
+  convert_lines(
+      job, text, Conversion::ToUpper, [&](std::string_view b) { ++blocks, joined.append(b); }, 100);
   EXPECT_GT(blocks, 10);
   EXPECT_EQ(joined.size(), text.size());
   EXPECT_EQ(joined.substr(0, 6), "LINE\r\n");

@@ -13,7 +13,8 @@ namespace {
 std::string collect(const std::function<void(LineOutput&)>& run) {
   std::string text;
   Job job;
-  LineOutput out(job, [&](std::string_view block) { text.append(block); }, 16);
+  LineOutput out(
+      job, [&](std::string_view block) { text.append(block); }, 16);
   run(out);
   return text;
 }

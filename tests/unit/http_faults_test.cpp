@@ -31,7 +31,8 @@ struct Face {
 const std::vector<Face>& faces() {
   static const std::vector<Face> all = {
       {"http_request", [](const std::string& u, Job* job) { return http_request(u, {.job = job}); }},
-      {"http_request_bytes", [](const std::string& u, Job* job) { return http_request_bytes(u, {.job = job}); }},
+      {"http_request_bytes",
+       [](const std::string& u, Job* job) { return http_request_bytes(u, {.job = job}); }},
       {"session_request", [](const std::string& u, Job* job) { return session_request(u, {.job = job}); }},
       {"http_download", [](const std::string& u, Job* job) { return http_download(u, "agent", job); }},
   };

@@ -132,8 +132,9 @@ TEST_F(PacingTest, RequestsToOneHostAreSpacedAcrossTheWorkersOfAPool) {
   job.set_pacing(RequestPacing{.per_second = 20});
   run_job(job, [&] {
     PoolPlan plan{.rows = 6, .limit = [] { return 3; }};
-    PoolWork work{
-        .announce = {}, .work = [&](int, int) { http_request(server.base_url() + "/page", {.job = &job}); }, .progress = {}};
+    PoolWork work{.announce = {},
+                  .work = [&](int, int) { http_request(server.base_url() + "/page", {.job = &job}); },
+                  .progress = {}};
     run_pooled(job, plan, work);
   });
   auto arrivals = limiter.arrivals();
@@ -146,8 +147,9 @@ TEST_F(PacingTest, AStopEndsABackOffAtOnce) {
   limiter.refuse("/page", -1, 429, "30");
   Job job;
   job.set_pacing(RequestPacing{.retries = 3});
-  auto run = std::async(std::launch::async,
-                        [&] { return run_job(job, [&] { http_request(server.base_url() + "/page", {.job = &job}); }); });
+  auto run = std::async(std::launch::async, [&] {
+    return run_job(job, [&] { http_request(server.base_url() + "/page", {.job = &job}); });
+  });
   ASSERT_TRUE(server.wait_for_requests(1));
   job.request_stop();
   ASSERT_EQ(run.wait_for(5s), std::future_status::ready);  // not the 30 s the service asked for

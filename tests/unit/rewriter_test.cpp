@@ -280,7 +280,8 @@ TEST_F(RewriterFiles, WithNothingToChangeTheGeneratedTextIsTheSource) {
   for (int i = 0; i < 3000; ++i) text += gbk("这是没有空行的一句话，") + std::to_string(i) + "\r\n";
   put("原文本.txt", text);
   RecordingSink sink;
-  EXPECT_EQ(dispatch_chunks(job, RuleSet(build_rules(gbk("不存在||别的"))), {}, sink).end, LibraryEnd::Finished);
+  EXPECT_EQ(dispatch_chunks(job, RuleSet(build_rules(gbk("不存在||别的"))), {}, sink).end,
+            LibraryEnd::Finished);
   EXPECT_EQ(get("生成文本.txt"), text);
 }
 

@@ -112,7 +112,6 @@ void share_unlock(CURL*, curl_lock_data data, void*) { share_locks[data].unlock(
 // the job winds down, this long without a byte ends the request.
 constexpr auto kWindDownStall = std::chrono::milliseconds(500);
 
-
 // A server that trickles a few bytes now and then keeps the stall time-out from ever running
 // out: once connected, a second that moves fewer than this many bytes counts as silent.
 constexpr long long kTrickleBytesPerSecond = 16;
