@@ -56,9 +56,9 @@ Text totals_text(long long successes, long long failures) {
   return gbk("成功：") + to_text(successes) + gbk("个，失败：") + to_text(failures) + gbk("个");
 }
 
-LinkResult request_link(std::string_view url_template, const TextList& domains) {
+LinkResult request_link(Job& job, std::string_view url_template, const TextList& domains) {
   LinkResult result;
-  HttpResponse response = session_request(link_url(url_template, pick_domain(domains)));
+  HttpResponse response = session_request(link_url(url_template, pick_domain(domains)), {.job = &job});
   result.page = to_text_bytes(response.body);
   if (response.rate_limited) {
     result.outcome = ItemOutcome::RateLimited;

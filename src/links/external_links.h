@@ -56,6 +56,6 @@ struct LinkResult {
 };
 // One request of a run: a random domain into the template, GET without cookies, the success
 // test, and the result counted in the totals (a rate limited request is not counted).
-LinkResult request_link(std::string_view url_template, const TextList& domains);
+LinkResult request_link(Job& job, std::string_view url_template, const TextList& domains);
 
 }  // namespace tessaly

@@ -117,7 +117,7 @@ void ExternalLinksWindow::start_publishing() {
                   .work =
                       [&](int row, int) {
                         bridge.set_cell(list, row, kStatusColumn, working);
-                        LinkResult result = request_link((*templates)[static_cast<size_t>(row)], *domains);
+                        LinkResult result = request_link(bridge.job(), (*templates)[static_cast<size_t>(row)], *domains);
                         bridge.set_text(page, std::move(result.page));
                         bridge.set_cell(list, row, kStatusColumn,
                                         result.outcome == ItemOutcome::RateLimited ? rate_limited_text()

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "core/jobs/job.h"
 #include "core/text/files.h"
 #include "fakes/fake_server.h"
 #include "fakes/link_target.h"
@@ -76,20 +77,21 @@ TEST(LinksExternal, DomainsAreSavedWholeAndTemplatesReadAsLines) {
 }
 
 TEST(LinksExternal, ARequestCountsInTheProgramTotals) {
+  Job job;
   fakes::FakeServer server;
   fakes::FakeLinkTarget target(server);
   target.set_page("/plain", {.title = false});
   LinkTotals& totals = link_totals();
   const long long successes = totals.successes, failures = totals.failures;
 
-  LinkResult ok = request_link(server.base_url() + "/add?site={$url}", {"a.cn"});
+  LinkResult ok = request_link(job, server.base_url() + "/add?site={$url}", {"a.cn"});
   EXPECT_EQ(ok.outcome, ItemOutcome::Result);
   EXPECT_NE(ok.page.find("/add?site=a.cn"), std::string::npos);
-  EXPECT_EQ(request_link(server.base_url() + "/plain", {"a.cn"}).outcome, ItemOutcome::Failed);
+  EXPECT_EQ(request_link(job, server.base_url() + "/plain", {"a.cn"}).outcome, ItemOutcome::Failed);
   EXPECT_EQ(server.requests().back().target, "/plain");
   EXPECT_FALSE(server.requests().front().has_header("Cookie"));
   server.stop();
-  LinkResult down = request_link(server.base_url() + "/add?site={$url}", {"a.cn"});
+  LinkResult down = request_link(job, server.base_url() + "/add?site={$url}", {"a.cn"});
   EXPECT_EQ(down.outcome, ItemOutcome::Failed);
   EXPECT_EQ(down.page, "");
   EXPECT_EQ(totals.successes, successes + 1);
