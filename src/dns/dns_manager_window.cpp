@@ -33,7 +33,7 @@ DnsManagerWindow::DnsManagerWindow(DnsManagerSetup setup, QWidget* parent)
 
 void DnsManagerWindow::list_domains() {
   listing_->start([console = setup_.console, list = list_, listed = setup_.listed](Bridge& bridge) {
-    ItemOutcome outcome = console->list_domains([&bridge, list](DomainRows rows) {
+    ItemOutcome outcome = console->list_domains(bridge.job(), [&bridge, list](DomainRows rows) {
       bridge.post([list, rows = std::move(rows)] { append_rows(list, rows); });
     });
     // A listing that brought no answer says so, never that it is complete.
@@ -74,10 +74,10 @@ void DnsManagerWindow::delete_ticked(ShowRemoval show_removal) {
                     deleted = setup_.deleted](Bridge& bridge) {
     int failed = 0;
     for (size_t j = 0; j < removals.size(); ++j) {
-      bool confirmed = console->delete_domain(removals[j].id);
+      bool confirmed = console->delete_domain(bridge.job(), removals[j].id);
       show_removal(bridge, removals[j], static_cast<int>(j) - failed, confirmed);
       if (!confirmed) ++failed;
-      sleep_ms(pause_ms);
+      bridge.job().sleep_for(std::chrono::milliseconds(pause_ms));
     }
     if (failed > 0)
       bridge.message_box(QStringLiteral("删除完毕，其中%1个删除失败").arg(failed), kIconError);
