@@ -99,10 +99,6 @@ void read_head(const std::string& head, std::string& cookies, std::string* locat
   cookies = join_text(pieces, "; ");
 }
 
-// The job a request works for. Until every caller names it, a request without one works for
-// the calling thread's job.
-Job* request_job(Job* named) { return named ? named : Job::current(); }
-
 // Waits while the request's job is paused; unwinds it when stopped. Nothing without a job.
 void request_checkpoint(Job* job) {
   if (job) job->checkpoint();
@@ -127,8 +123,7 @@ HttpResponse response_of(transport::Result& r, std::string sent_headers) {
 }
 
 HttpResponse http_core(const std::string& url, const HttpOptions& o, Face face) {
-  Job* job = request_job(o.job);
-  request_checkpoint(job);
+  request_checkpoint(o.job);
   std::string target = connect_url(url);
   if (target.empty()) return failed_before_sending("unusable URL: " + url);
 
@@ -158,7 +153,7 @@ HttpResponse http_core(const std::string& url, const HttpOptions& o, Face face) 
   t.cookie_store = o.cookie_jar == nullptr;
   t.connect_timeout_ms = settings.http_connect_timeout_ms;
   t.stall_timeout_ms = settings.http_stall_timeout_ms;
-  t.job = job;
+  t.job = o.job;
 
   transport::Result r = transport::perform_paced(t);
   if (r.outcome == transport::Outcome::Stopped) throw JobStopped{};
@@ -208,8 +203,7 @@ HttpResponse http_request(const std::string& url, const HttpOptions& options) {
 HttpResponse http_request_bytes(const std::string& url, const HttpOptions& options) {
   return http_core(url, options, Face::Bytes);
 }
-HttpResponse http_download(const std::string& url, const std::string& agent, Job* named_job) {
-  Job* job = request_job(named_job);
+HttpResponse http_download(const std::string& url, const std::string& agent, Job* job) {
   request_checkpoint(job);
   std::string target = connect_url(url);
   if (target.empty()) return failed_before_sending("unusable URL: " + url);
@@ -233,8 +227,7 @@ HttpResponse http_download(const std::string& url, const std::string& agent, Job
 }
 
 HttpResponse session_request(const std::string& url, const HttpOptions& o) {
-  Job* job = request_job(o.job);
-  request_checkpoint(job);
+  request_checkpoint(o.job);
   std::string headers = o.headers;
   if (headers.empty())
     headers = "Accept: */*";
@@ -268,7 +261,7 @@ HttpResponse session_request(const std::string& url, const HttpOptions& o) {
     // Resolve and connect have a time-out each; libcurl measures them as one.
     t.connect_timeout_ms = 2 * settings.session_timeout_ms;
     t.stall_timeout_ms = settings.session_timeout_ms;
-    t.job = job;
+    t.job = o.job;
     r = transport::perform_paced(t);
     if (r.outcome == transport::Outcome::Stopped) throw JobStopped{};
   }

@@ -114,7 +114,7 @@ HttpResponse session_request(const std::string& url, const HttpOptions& options 
 
 // A plain download as the platform library's URL opener makes it: an HTTP/1.0 GET carrying only
 // the agent and "Accept: */*", redirects followed, the process cookie store. The body bytes as
-// they came.
+// they came. It works for `job` as the other requests do for HttpOptions::job.
 HttpResponse http_download(const std::string& url, const std::string& agent, Job* job = nullptr);
 
 // Merges new cookies into a jar: new values first, then the old cookies not named among them;
