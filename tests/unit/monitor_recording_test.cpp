@@ -282,14 +282,21 @@ TEST_F(MonitorRecording, PushedUrlsWithWhatTheServiceSaidAndNeverTheToken) {
 
 TEST_F(MonitorRecording, BannedChecksRefusalsAndAStoppedRun) {
   baidu.set_keyword("禁词", {.censored = true});
-  store::RunRecording run(&service, Tool::Banned);
-  for (const char* keyword : {"禁词", "普通词"})
-    run.record(banned_result(gbk(keyword), check_keyword_banned(job, gbk(keyword))));
   // A job that paces and keeps being refused: rate limited, with no values.
   limiter.refuse("refused", -1, 429, "0");
+  struct Shown : BannedCheckSink {
+    TextList keywords;
+    void keyword_checked(int, const Text& keyword, const BannedCheck&) override {
+      keywords.push_back(keyword);
+    }
+  } shown;
+  store::RunRecording run(&service, Tool::Banned);
+  BannedRecording recording(shown, run);
   Job job;
   job.set_pacing({.retries = 1, .backoff_ms = 1});
-  run_job(job, [&] { run.record(banned_result("refused", check_keyword_banned(job, "refused"))); });
+  const TextList keywords = {gbk("禁词"), gbk("普通词"), "refused"};
+  run_job(job, [&] { run_banned_check(job, {keywords, [] { return 1; }}, recording); });
+  EXPECT_EQ(shown.keywords, keywords);  // every check is shown as well
   ASSERT_TRUE(run.finish(store::RunEnd::Stopped).ok());
 
   auto banned = stored(Tool::Banned);
