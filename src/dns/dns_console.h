@@ -68,4 +68,10 @@ class DnsConsole {
   virtual bool delete_domain(Job& job, std::string_view domain_id) = 0;
 };
 
+// Removes the domains with these IDs from the account one by one, pausing `pause_ms` after each.
+// `removed` is told each removal's answer as it comes: its index, how many removals before it
+// were confirmed, and whether the console confirmed it. Returns the removals not confirmed.
+int delete_domains(Job& job, DnsConsole& console, const TextList& domain_ids, int pause_ms,
+                   const std::function<void(size_t index, int confirmed_before, bool confirmed)>& removed);
+
 }  // namespace tessaly
