@@ -16,6 +16,11 @@ namespace tessaly {
 
 enum class CollectionSource { Wordlib, Aizhan };
 
+// The pages the window's browser opens for a login to either site: the 词库网 home page and the
+// Aizhan login page.
+std::string wordlib_home_url();
+std::string aizhan_login_url();
+
 // The page that counts a seed's result pages (page 0), or result page n (1-based).
 std::string collection_url(CollectionSource source, const Text& seed, int page);
 // How many result pages to read, from the count of pager links on the first page: one more

@@ -21,8 +21,8 @@
 namespace tessaly {
 namespace {
 
-QUrl wordlib_home() { return QUrl(QString::fromStdString(endpoint_base("WORDLIB_HOME") + "/")); }
-QUrl aizhan_login() { return QUrl(QString::fromStdString(endpoint_base("AIZHAN_LOGIN") + "/login.php")); }
+QUrl wordlib_home() { return QUrl(QString::fromStdString(wordlib_home_url())); }
+QUrl aizhan_login() { return QUrl(QString::fromStdString(aizhan_login_url())); }
 
 QString site_hint() {
   return QStringLiteral("登录词库网（%1）或爱站网（%2）后再采集，能采集到更多的关键词。")
