@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core/http/endpoints.h"
 #include "core/http/http.h"
 #include "core/jobs/pool.h"
 #include "core/patterns/web_text.h"
@@ -17,6 +18,13 @@ Text completion_text(MinerSource source) {
   static const Text done = gbk("搜索完成");
   static const Text so360_done = gbk("Corvane站群提示您:已经挖掘完成了。");
   return source == MinerSource::So360 ? so360_done : done;
+}
+
+std::string miner_help_url(MinerHelp topic) {
+  const char* path = topic == MinerHelp::OptimizationIndex ? "/help/keyword-index.html"
+                     : topic == MinerHelp::Competition     ? "/help/keyword-competition.html"
+                                                           : "/help/search-volume.html";
+  return endpoint_base("MINER_HELP") + path;
 }
 
 void MinerLive::set_seed_box(Text seed) {
