@@ -35,6 +35,8 @@ QString from_gbk(std::string_view gbk_text) {
 
 std::string to_gbk(const QString& text) { return gbk(utf16_of(text)); }
 
+LineText to_gbk_line_text(const QString& text) { return LineText::from_utf16(utf16_of(text)); }
+
 QString from_gbk_lines(std::string_view gbk_text) { return from_gbk(lf_line_breaks(gbk_text)); }
 
 std::string to_gbk_lines(const QString& text) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/text/line_text.h"
+
 namespace tessaly {
 
 QString from_gbk(std::string_view gbk_text);
@@ -13,6 +15,8 @@ std::string to_gbk(const QString& text);
 // Control texts use LF; program texts use CR LF.
 QString from_gbk_lines(std::string_view gbk_text);
 std::string to_gbk_lines(const QString& text);
+// The same as a list box's content, its rows indexed in the same pass.
+LineText to_gbk_line_text(const QString& text);
 
 // Native file paths (UTF-8 on Linux) <-> QString.
 inline QString from_path(const std::string& path) { return QString::fromStdString(path); }

@@ -106,9 +106,9 @@ void LineBox::content_changed(bool keep_layouts_before, size_t first_changed_row
 
 QString LineBox::toPlainText() const { return from_gbk_lines(content_.bytes()); }
 
-void LineBox::setPlainText(const QString& text) { set_text(to_gbk_lines(text)); }
+void LineBox::setPlainText(const QString& text) { set_content(to_gbk_line_text(text)); }
 
-void LineBox::insertPlainText(const QString& text) { replace_selection(to_gbk_lines(text)); }
+void LineBox::insertPlainText(const QString& text) { replace_selection(to_gbk_line_text(text)); }
 
 void LineBox::setReadOnly(bool on) {
   if (read_only_ == on) return;

@@ -171,7 +171,12 @@ class LineBox : public QAbstractScrollArea {
 
   // --- editing (line_box_edit.cpp) ---
   void replace(size_t pos, size_t length, std::string gbk_text, Typing typing);
+  // The edit itself; Inserted is the bytes (std::string) or a text indexed already (LineText,
+  // what a paste brings).
+  template <class Inserted>
+  void edit(size_t pos, size_t length, Inserted inserted, Typing typing);
   void replace_selection(std::string gbk_text, Typing typing = Typing::None);
+  void replace_selection(LineText text);
   void delete_selection();
   bool move_key(QKeyEvent* e);
   bool edit_key(QKeyEvent* e);

@@ -49,13 +49,18 @@ struct MoveKey {
 // --- edits -----------------------------------------------------------------------------------
 
 void LineBox::replace(size_t pos, size_t length, std::string gbk_text, Typing typing) {
+  edit(pos, length, std::move(gbk_text), typing);
+}
+
+template <class Inserted>
+void LineBox::edit(size_t pos, size_t length, Inserted text, Typing typing) {
   if (read_only_) return;
   pos = std::min(pos, content_.size());
   length = std::min(length, content_.size() - pos);
-  if (length == 0 && gbk_text.empty()) return;
+  if (length == 0 && text.empty()) return;
   Edit step{pos, std::string(content_.view(pos, length)), 0, {}, caret_, anchor_};
   const size_t first_row = content_.row_of(pos);
-  const size_t inserted = content_.replace(pos, length, std::move(gbk_text));
+  const size_t inserted = content_.replace(pos, length, std::move(text));
   step.inserted_size = inserted;
   caret_ = anchor_ = pos + inserted;
   preedit_.clear();
@@ -92,7 +97,12 @@ void LineBox::replace_selection(std::string gbk_text, Typing typing) {
   replace(from, std::max(caret_, anchor_) - from, std::move(gbk_text), typing);
 }
 
-void LineBox::delete_selection() { replace_selection({}); }
+void LineBox::replace_selection(LineText text) {
+  const size_t from = std::min(caret_, anchor_);
+  edit(from, std::max(caret_, anchor_) - from, std::move(text), Typing::None);
+}
+
+void LineBox::delete_selection() { replace_selection(std::string()); }
 
 void LineBox::undo() {
   if (!can_undo()) return;
@@ -145,7 +155,7 @@ void LineBox::cut() {
 void LineBox::paste() {
   if (read_only_) return;
   const QString text = QGuiApplication::clipboard()->text();
-  if (!text.isEmpty()) replace_selection(to_gbk_lines(text));
+  if (!text.isEmpty()) replace_selection(to_gbk_line_text(text));
 }
 
 // --- caret -----------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/text/charset.h"
 #include "core/text/line_text.h"
 #include "support/test_support.h"
 
@@ -72,6 +73,22 @@ TEST(LineText, IndexesRowsAndItems) {
     expect_indexed(t, c.in);
   }
   EXPECT_EQ(LineText(gbk("短\r\n最长的一行\r\nab")).longest_row(), 1u);
+}
+
+TEST(LineText, FromUtf16IndexesAsItConverts) {
+  // Every kind of line break, a BOM, a pair beyond GBK, and breaks on both sides of the
+  // converter's block boundary; the index must equal one built from scratch.
+  std::u16string long_list;
+  for (int i = 0; i < 3000; ++i) long_list += i % 3 ? u"词\r\n" : (i % 2 ? u"ab\r" : u"c\n");
+  const std::u16string cases[] = {
+      u"", u"a", u"\uFEFF北京\n上海", u"a\r\nb\rc\nd", u"\n\r\n\r", u"x\U0001F600y\r\n", long_list};
+  for (const std::u16string& in : cases) {
+    const LineText t = LineText::from_utf16(in);
+    const std::string expected = gbk_lines(in);
+    EXPECT_EQ(t.bytes(), expected);
+    expect_indexed(t, expected);
+    EXPECT_EQ(t.longest_row(), LineText(expected).longest_row());
+  }
 }
 
 TEST(LineText, AppendsKeepTheIndexAndPairUpSplitLineBreaks) {

@@ -318,7 +318,8 @@ std::string convert_utf8_to_gbk(std::string_view utf8) {
   return out.take();
 }
 
-std::string convert_utf16_to_gbk(std::u16string_view utf16, bool crlf_lines) {
+std::string convert_utf16_to_gbk(std::u16string_view utf16, bool crlf_lines,
+                                 std::vector<size_t>* row_starts) {
   const uint16_t* encode = table().encode.get();
   const size_t n = utf16.size();
   const char16_t* s = utf16.data();
@@ -374,6 +375,7 @@ std::string convert_utf16_to_gbk(std::u16string_view utf16, bool crlf_lines) {
         if (unit == u'\r' && i < n && s[i] == u'\n') ++i;
         *d++ = '\r';
         *d++ = '\n';
+        if (row_starts) row_starts->push_back(out.size() + static_cast<size_t>(d - buffer));
         continue;
       }
       *d++ = static_cast<char>(unit);

@@ -47,7 +47,8 @@ std::string convert_gbk_to_utf8(std::string_view gbk);
 std::string convert_utf8_to_gbk(std::string_view utf8);
 // UTF-16 (a window's text) to GBK, as convert_utf8_to_gbk gives for the same characters in UTF-8;
 // half of a surrogate pair alone becomes "?". With crlf_lines every line break (CR LF, a lone CR,
-// a lone LF) becomes CR LF.
-std::string convert_utf16_to_gbk(std::u16string_view utf16, bool crlf_lines = false);
+// a lone LF) becomes CR LF, and `row_starts`, when given, gets the offset after each of them.
+std::string convert_utf16_to_gbk(std::u16string_view utf16, bool crlf_lines = false,
+                                 std::vector<size_t>* row_starts = nullptr);
 
 }  // namespace tessaly::detail

@@ -98,6 +98,18 @@ LineText::LineText(std::string gbk_text) {
   note_rows(0, rows() - 1);
 }
 
+LineText::LineText(std::string gbk_text, std::vector<size_t> starts)
+    : text_(std::move(gbk_text)), starts_(std::move(starts)) {
+  note_rows(0, rows() - 1);
+}
+
+LineText LineText::from_utf16(std::u16string_view utf16) {
+  if (!utf16.empty() && utf16.front() == u'\uFEFF') utf16.remove_prefix(1);
+  std::vector<size_t> starts{0};
+  std::string bytes = detail::convert_utf16_to_gbk(utf16, true, &starts);
+  return LineText(std::move(bytes), std::move(starts));
+}
+
 size_t LineText::row_end(size_t row) const {
   if (row + 1 >= starts_.size()) return text_.size();
   const size_t next = starts_[row + 1];  // just after the row's LF
@@ -160,6 +172,14 @@ size_t LineText::replace(size_t pos, size_t length, std::string&& gbk_text) {
     return text_.size();
   }
   return replace(pos, length, std::string_view(gbk_text));
+}
+
+size_t LineText::replace(size_t pos, size_t length, LineText&& text) {
+  if (pos == 0 && length >= text_.size()) {
+    *this = std::move(text);
+    return text_.size();
+  }
+  return replace(pos, length, std::string_view(text.text_));
 }
 
 size_t LineText::replace(size_t pos, size_t length, std::string_view gbk_text) {

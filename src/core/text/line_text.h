@@ -15,6 +15,9 @@ class LineText {
   LineText() = default;
   // Takes the text (a lone LF becomes CR LF) and indexes its rows.
   explicit LineText(std::string gbk_text);
+  // A window's text (UTF-16) as GBK with CR LF line breaks, its rows indexed while it is
+  // converted: a pasted list of a million lines is not scanned a second time for its rows.
+  static LineText from_utf16(std::u16string_view utf16);
 
   const std::string& bytes() const { return text_; }
   size_t size() const { return text_.size(); }
@@ -47,12 +50,15 @@ class LineText {
   size_t replace(size_t pos, size_t length, std::string_view gbk_text);
   // The same taking the bytes, which replace the whole text without a copy.
   size_t replace(size_t pos, size_t length, std::string&& gbk_text);
+  // The same with a text indexed already, which replaces the whole text as it is.
+  size_t replace(size_t pos, size_t length, LineText&& text);
 
   // Character steps inside the text: a CR LF pair and a double-byte character are one step.
   size_t next_char(size_t pos) const;
   size_t previous_char(size_t pos) const;
 
  private:
+  LineText(std::string gbk_text, std::vector<size_t> starts);
   void index_from(size_t row, size_t from);
   void note_rows(size_t first, size_t last);
 
