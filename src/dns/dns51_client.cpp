@@ -141,7 +141,8 @@ DnsLoginResult Dns51Client::login(Job& job, std::string_view email, std::string_
   if (request_outcome(login_page) != RequestOutcome::Answered)
     return {DnsLogin::Failed, gbk("打开登录页面失败：") + request_problem_text(login_page)};
   std::string jar = login_page.cookies;
-  HttpResponse reply = exchange(job, "/member/login", HttpMethod::Post, dns51_login_body(email, password), jar);
+  HttpResponse reply =
+      exchange(job, "/member/login", HttpMethod::Post, dns51_login_body(email, password), jar);
   Text answer = response_text(reply.body);
 
   std::lock_guard lock(mutex_);
@@ -178,7 +179,8 @@ ItemOutcome Dns51Client::list_domains(Job& job, const std::function<void(DomainR
 
 bool Dns51Client::delete_domain(Job& job, std::string_view domain_id) {
   if (domain_id.empty()) return false;  // a row without an ID names nothing to delete
-  HttpResponse reply = manager_request(job, dns51_delete_path(), HttpMethod::Post, dns51_delete_body(domain_id));
+  HttpResponse reply =
+      manager_request(job, dns51_delete_path(), HttpMethod::Post, dns51_delete_body(domain_id));
   return request_outcome(reply) == RequestOutcome::Answered;
 }
 

@@ -51,7 +51,8 @@ DnspodClient& DnspodClient::instance() {
   return client;
 }
 
-HttpResponse DnspodClient::request(Job& job, const std::string& url, HttpMethod method, std::string_view body) {
+HttpResponse DnspodClient::request(Job& job, const std::string& url, HttpMethod method,
+                                   std::string_view body) {
   return session_request(job, mutex_, session_cookies_, url, method, body);
 }
 
