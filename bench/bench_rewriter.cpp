@@ -93,12 +93,12 @@ const Fixture& fixture() {
 }
 
 struct QuietSink : LibrarySink {
-  void progress(int) override {}
+  void progress(const Progress&) override {}
   void finished(int, long long) override {}
 };
 
 struct QuietSplit : SplitSink {
-  void progress(int) override {}
+  void progress(const Progress&) override {}
 };
 
 void run_shell(benchmark::State& state, const std::string& command) {

@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
-  ui_hooks().message_box = [](const QString&, int, const QString&) { return 1; };
+  ui_hooks().message_box = [](const QString&, MessageFlags, const QString&) { return MessageAnswer::Ok; };
   register_all_tools();  // tool windows open through the registry
 
   const std::string lines = bench::make_lines(1000000);

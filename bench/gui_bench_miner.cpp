@@ -164,9 +164,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   int completions = 0;
-  ui_hooks().message_box = [&completions](const QString&, int, const QString&) {
+  ui_hooks().message_box = [&completions](const QString&, MessageFlags, const QString&) {
     ++completions;
-    return 1;
+    return MessageAnswer::Ok;
   };
   fakes::FakeServer server;
   fakes::FakeSuggestionServices services(server);

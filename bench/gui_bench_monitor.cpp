@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
   }
   const std::string store_path = argv[1];
   const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 7;
-  ui_hooks().message_box = [](const QString&, int, const QString&) { return 1; };
+  ui_hooks().message_box = [](const QString&, MessageFlags, const QString&) { return MessageAnswer::Ok; };
   register_all_tools();
   window_store().configure(store_path, true);
   Peer peer(store_path);

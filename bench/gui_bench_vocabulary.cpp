@@ -37,9 +37,9 @@ int main(int argc, char** argv) {
   int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
 
   int finished = 0;
-  ui_hooks().message_box = [&finished](const QString& text, int, const QString&) {
+  ui_hooks().message_box = [&finished](const QString& text, MessageFlags, const QString&) {
     if (text == QStringLiteral("生成完毕")) ++finished;
-    return 1;
+    return MessageAnswer::Ok;
   };
 
   MainWindow window;

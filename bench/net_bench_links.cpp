@@ -174,9 +174,9 @@ void banned_filter(const test::TempFolder& folder) {
     urls += banned_search_url(k) + "\n";
   }
   bool done = false;
-  ui_hooks().message_box = [&](const QString&, int, const QString&) {
+  ui_hooks().message_box = [&](const QString&, MessageFlags, const QString&) {
     done = true;
-    return 1;
+    return MessageAnswer::Ok;
   };
   ToolWindow* w = open_tool_window(BannedFilterWindow::kWindow);
   set_box_text(find<LineBox>(w, "编辑框1"), keywords);

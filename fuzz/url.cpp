@@ -52,12 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string stable = gbk(utf8(text));
   const std::string encoded_utf8 = url_encode(stable, {.keep_safe = keep_safe, .utf8 = true});
   FUZZ_CHECK(url_safe(encoded_utf8, keep_safe));
-  FUZZ_EQ(url_decode(encoded_utf8, true), stable);
+  FUZZ_EQ(url_decode(encoded_utf8, {.utf8 = true}), stable);
   FUZZ_EQ(form_value(stable), url_encode(stable, {.keep_safe = true, .utf8 = true}));
 
   // Decoding any text never grows it.
   FUZZ_CHECK(url_decode(bytes).size() <= bytes.size());
-  (void)url_decode(bytes, true);
+  (void)url_decode(bytes, {.utf8 = true});
 
   // The URL splitters: a host never holds a slash, a path starts with one.
   for (bool root_only : {false, true})

@@ -41,11 +41,10 @@ TextList vocabulary_list(const Args& args, const char* option, const char* data_
 class VocabularyLines : public VocabularySink {
  public:
   explicit VocabularyLines(Context& c) : lines_(c) {}
-  void begin_block(int, int) override {}
   void line(std::string_view gbk_line) override {
     lines_.out().line(gbk_line.substr(0, gbk_line.size() - 2));
   }
-  void progress(int) override {}
+  void progress(const Progress&) override {}
 
  private:
   Lines lines_;
@@ -192,7 +191,7 @@ void run_rewrite_replace(Context& c) {
 class LibraryMessages : public LibrarySink {
  public:
   explicit LibraryMessages(Context& c) : c_(c) {}
-  void progress(int) override {}
+  void progress(const Progress&) override {}
   void finished(int chunks, long long elapsed_ms) override {
     c_.out.row(finish_message(chunks, elapsed_ms), {to_text(chunks), to_text(elapsed_ms)});
   }
@@ -217,7 +216,7 @@ void run_rewrite_process(Context& c) {
 
 class SplitQuiet : public SplitSink {
  public:
-  void progress(int) override {}
+  void progress(const Progress&) override {}
 };
 
 void run_rewrite_split(Context& c) {

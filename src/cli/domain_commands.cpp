@@ -14,7 +14,7 @@ namespace {
 
 class AccessLines : public AccessSink {
  public:
-  AccessLines(Context& c, const TextList& sites, Progress& progress)
+  AccessLines(Context& c, const TextList& sites, ProgressLine& progress)
       : c_(c), sites_(sites), progress_(progress) {}
 
   void request_problem(int position, RequestOutcome outcome, const std::string& why) override {
@@ -45,7 +45,7 @@ class AccessLines : public AccessSink {
  private:
   Context& c_;
   const TextList& sites_;
-  Progress& progress_;
+  ProgressLine& progress_;
   int position_ = 0;
   Text title_;
   ItemOutcome outcome_ = ItemOutcome::Result;
@@ -57,7 +57,7 @@ void run_access(Context& c) {
   const TextList sites = read_input_lines(c.args);
   c.items = static_cast<long long>(sites.size());
   c.out.set_columns({"id", "site", "reachable", "title", "status"});
-  Progress progress("sites", c.items);
+  ProgressLine progress("sites", c.items);
   AccessLines sink(c, sites, progress);
   {
     Recording recording(c, store::Tool::Access);
@@ -72,7 +72,7 @@ void run_access(Context& c) {
 
 class WhoisLines : public WhoisSink {
  public:
-  WhoisLines(Context& c, const TextList& domains, Progress& progress)
+  WhoisLines(Context& c, const TextList& domains, ProgressLine& progress)
       : c_(c), domains_(domains), progress_(progress) {}
 
   void status(const Text&) override {}
@@ -95,7 +95,7 @@ class WhoisLines : public WhoisSink {
  private:
   Context& c_;
   const TextList& domains_;
-  Progress& progress_;
+  ProgressLine& progress_;
 };
 
 void run_whois(Context& c) {
@@ -106,7 +106,7 @@ void run_whois(Context& c) {
   c.items = static_cast<long long>(options.domains.size());
   c.out.set_columns({"id", "domain", "registrar", "name_servers", "dns_servers", "updated", "updated_iso",
                      "created", "created_iso", "expires", "expires_iso", "registered", "status"});
-  Progress progress("domains", c.items);
+  ProgressLine progress("domains", c.items);
   WhoisLines sink(c, options.domains, progress);
   Recording recording(c, store::Tool::Whois);
   monitor::WhoisRecording recorded(sink, recording.run());
@@ -117,7 +117,7 @@ void run_whois(Context& c) {
 
 class IpLines : public IpLookupSink {
  public:
-  IpLines(Context& c, Progress& progress) : c_(c), progress_(progress) {}
+  IpLines(Context& c, ProgressLine& progress) : c_(c), progress_(progress) {}
 
   int row_added(int position, const Text& domain) override {
     domain_ = domain;
@@ -135,7 +135,7 @@ class IpLines : public IpLookupSink {
 
  private:
   Context& c_;
-  Progress& progress_;
+  ProgressLine& progress_;
   Text domain_;
 };
 
@@ -143,7 +143,7 @@ void run_ip(Context& c) {
   const TextList domains = read_input_lines(c.args);
   c.items = static_cast<long long>(domains.size());
   c.out.set_columns({"id", "domain", "ip", "region", "status"});
-  Progress progress("domains", c.items);
+  ProgressLine progress("domains", c.items);
   IpLines sink(c, progress);
   Recording recording(c, store::Tool::Ip);
   monitor::IpLookupRecording recorded(sink, recording.run());

@@ -231,27 +231,32 @@ bool Problems::report(long long items) const {
   return true;
 }
 
-Progress::Progress(std::string unit, long long total)
+std::string progress_line_text(const Progress& progress, std::string_view unit) {
+  return std::to_string(progress.done) + "/" + std::to_string(progress.total) + " " + std::string(unit);
+}
+
+ProgressLine::ProgressLine(std::string unit, long long total)
     : unit_(std::move(unit)), total_(total), shown_(::isatty(STDERR_FILENO) != 0) {}
 
-Progress::~Progress() { clear(); }
+ProgressLine::~ProgressLine() { clear(); }
 
-void Progress::step(long long n) {
+void ProgressLine::step(long long n) {
   done_ += n;
   if (shown_) draw(false);
 }
 
-void Progress::draw(bool force) {
+void ProgressLine::draw(bool force) {
   std::lock_guard lock(mutex_);
   auto now = std::chrono::steady_clock::now();
   if (!force && drawn_ && now - last_ < std::chrono::milliseconds(100)) return;
   last_ = now;
   drawn_ = true;
-  std::fprintf(stderr, "\r%lld/%lld %s", done_.load(), total_.load(), unit_.c_str());
+  const std::string line = "\r" + progress_line_text({done_.load(), total_}, unit_);
+  std::fputs(line.c_str(), stderr);
   std::fflush(stderr);
 }
 
-void Progress::clear() {
+void ProgressLine::clear() {
   std::lock_guard lock(mutex_);
   if (!drawn_) return;
   std::fputs("\r\033[K", stderr);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/http/http.h"
+#include "core/jobs/progress.h"
 #include "core/text/records.h"
 #include "core/text/text.h"
 
@@ -115,12 +116,16 @@ class Problems {
   std::vector<Entry> entries_;
 };
 
-// "done/total unit" on standard error, redrawn at most ten times a second, only when standard
-// error is a terminal. Safe across threads.
-class Progress {
+// The progress line of a run: "done/total unit".
+std::string progress_line_text(const Progress& progress, std::string_view unit);
+
+// The run's progress line on standard error, redrawn at most ten times a second, only when
+// standard error is a terminal. Safe across threads.
+class ProgressLine {
  public:
-  Progress(std::string unit, long long total);
-  ~Progress();
+  ProgressLine(std::string unit, long long total);
+  ~ProgressLine();
+  // One more item done (n more).
   void step(long long n = 1);
   // Clears the line (before other writes to standard error, and at the end).
   void clear();
@@ -128,7 +133,8 @@ class Progress {
  private:
   void draw(bool force);
   std::string unit_;
-  std::atomic<long long> total_, done_{0};
+  const long long total_;
+  std::atomic<long long> done_{0};
   bool shown_;
   std::mutex mutex_;
   std::chrono::steady_clock::time_point last_{};

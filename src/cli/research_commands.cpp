@@ -23,7 +23,7 @@ namespace {
 
 class InclusionLines : public InclusionSink {
  public:
-  InclusionLines(Context& c, Progress& progress) : c_(c), progress_(progress) {}
+  InclusionLines(Context& c, ProgressLine& progress) : c_(c), progress_(progress) {}
 
   void row_started(int, const Text& domain) override {
     row_ = {domain, {}, {}, {}, {}};
@@ -46,7 +46,7 @@ class InclusionLines : public InclusionSink {
 
  private:
   Context& c_;
-  Progress& progress_;
+  ProgressLine& progress_;
   InclusionRow row_;
   ItemOutcome outcome_ = ItemOutcome::Empty;  // of the row's queries so far
 };
@@ -57,7 +57,7 @@ void run_inclusion(Context& c) {
   options.domain_wait_ms = static_cast<int>(c.args.number("delay", 500, 0, 3'600'000));
   c.items = static_cast<long long>(options.domains.size());
   c.out.set_columns({"id", "domain", "total", "day", "week", "links", "status"});
-  Progress progress("domains", c.items);
+  ProgressLine progress("domains", c.items);
   InclusionLines sink(c, progress);
   Recording recording(c, store::Tool::Inclusion);
   monitor::InclusionRecording recorded(sink, recording.run());
@@ -70,7 +70,7 @@ void run_inclusion(Context& c) {
 // done.
 class BannedLines : public BannedCheckSink {
  public:
-  BannedLines(Context& c, Progress& progress, const TextList& keywords, bool normal_only)
+  BannedLines(Context& c, ProgressLine& progress, const TextList& keywords, bool normal_only)
       : c_(c),
         progress_(progress),
         keywords_(keywords),
@@ -114,7 +114,7 @@ class BannedLines : public BannedCheckSink {
   }
 
   Context& c_;
-  Progress& progress_;
+  ProgressLine& progress_;
   const TextList& keywords_;
   const bool normal_only_;
   std::mutex mutex_;
@@ -127,7 +127,7 @@ void run_banned(Context& c) {
   const int threads = static_cast<int>(c.args.number("threads", 10, 1, 1000));
   c.items = static_cast<long long>(keywords.size());
   c.out.set_columns({"id", "keyword", "censored", "status"});
-  Progress progress("keywords", c.items);
+  ProgressLine progress("keywords", c.items);
   Recording recording(c, store::Tool::Banned);
   BannedLines lines(c, progress, keywords, c.args.has("normal-only"));
   monitor::BannedRecording recorded(lines, recording.run());
@@ -140,7 +140,7 @@ void run_banned(Context& c) {
 
 class RankLines : public DomainMiningSink {
  public:
-  RankLines(Context& c, Progress& progress) : c_(c), progress_(progress) {}
+  RankLines(Context& c, ProgressLine& progress) : c_(c), progress_(progress) {}
 
   void domain_started(int position, const Text& domain) override {
     if (position > 1) progress_.step();
@@ -158,7 +158,7 @@ class RankLines : public DomainMiningSink {
 
  private:
   Context& c_;
-  Progress& progress_;
+  ProgressLine& progress_;
   Text domain_;
 };
 
@@ -172,7 +172,7 @@ void run_rank(Context& c) {
   options.delay_ms = [delay] { return delay; };
   c.items = static_cast<long long>(options.domains.size());
   c.out.set_columns({"id", "domain", "keyword", "url", "volume"});
-  Progress progress("domains", c.items);
+  ProgressLine progress("domains", c.items);
   RankLines sink(c, progress);
   Recording recording(c, store::Tool::Rank);
   monitor::RankRecording recorded(sink, recording.run());
@@ -211,7 +211,7 @@ void run_miner(Context& c) {
       miner_sources(c.args.value("sources", "baidu,taobao,sogou,bing,zhidao,360"));
   c.items = static_cast<long long>(seeds.size());
   c.out.set_columns({"seed", "keyword"});
-  Progress progress("seeds", c.items);
+  ProgressLine progress("seeds", c.items);
 
   for (size_t k = 0; k < seeds.size(); ++k) {
     const Text& seed = seeds[k];
@@ -270,7 +270,8 @@ std::string push_token_of(const Args& args) {
 
 class PushLines : public PushSink {
  public:
-  PushLines(Context& c, const PushList& list, Progress& progress) : c_(c), list_(list), progress_(progress) {}
+  PushLines(Context& c, const PushList& list, ProgressLine& progress)
+      : c_(c), list_(list), progress_(progress) {}
 
   void url_done(const PushedUrl& url) override {
     // The input's line number identifies a URL here, as it does every item of the command line.
@@ -289,7 +290,7 @@ class PushLines : public PushSink {
  private:
   Context& c_;
   const PushList& list_;
-  Progress& progress_;
+  ProgressLine& progress_;
 };
 
 void run_push(Context& c) {
@@ -308,7 +309,7 @@ void run_push(Context& c) {
     c.problems.add(line, text, ItemOutcome::Failed, "not an http(s) URL, left out");
   c.items = static_cast<long long>(options.list.urls.size() + options.list.rejected.size());
   c.out.set_columns({"id", "url", "result", "message", "status"});
-  Progress progress("URLs", static_cast<long long>(options.list.urls.size()));
+  ProgressLine progress("URLs", static_cast<long long>(options.list.urls.size()));
   PushLines sink(c, options.list, progress);
   Recording recording(c, store::Tool::Push);
   monitor::PushRecording recorded(sink, recording.run());

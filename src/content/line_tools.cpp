@@ -26,24 +26,23 @@ namespace {
 
 constexpr int kProgressStep = 8192;
 
-// Reports (done, total) at the start, every kProgressStep lines and at the end.
-class ProgressReport {
+// Reports the lines done at the start, every kProgressStep lines and at the end.
+class LineProgress {
  public:
-  ProgressReport(const Progress& progress, int total) : progress_(progress), total_(total) {
-    if (progress_) progress_(0, total_);
+  LineProgress(const ProgressReport& report, int total) : report_(report), now_{0, total} {
+    if (report_) report_(now_);
   }
   void step() {
-    ++done_;
-    if (progress_ && done_ % kProgressStep == 0) progress_(done_, total_);
+    ++now_.done;
+    if (report_ && now_.done % kProgressStep == 0) report_(now_);
   }
   void finish() {
-    if (progress_ && done_ % kProgressStep != 0) progress_(done_, total_);
+    if (report_ && now_.done % kProgressStep != 0) report_(now_);
   }
 
  private:
-  const Progress& progress_;
-  int total_;
-  int done_ = 0;
+  const ProgressReport& report_;
+  Progress now_;
 };
 
 // An open-addressing set of lines (views into the source text): one probe array, no node per
@@ -99,10 +98,10 @@ int data_lines(std::string_view text) {
   return n;
 }
 
-DedupeResult dedupe_lines(Job& job, std::string_view text, const Progress& progress) {
+DedupeResult dedupe_lines(Job& job, std::string_view text, const ProgressReport& progress) {
   const std::vector<std::string_view> lines = line_views(text);
   DedupeResult result;
-  ProgressReport report(progress, static_cast<int>(lines.size()));
+  LineProgress report(progress, static_cast<int>(lines.size()));
   LineSet seen(lines.size());
   result.text.reserve(text.size() + 2);
   for (std::string_view line : lines) {
@@ -148,9 +147,9 @@ std::string pinyin_full(std::string_view line) {
   return out;
 }
 
-std::string pinyin_lines(Job& job, std::string_view text, PinyinForm form, const Progress& progress) {
+std::string pinyin_lines(Job& job, std::string_view text, PinyinForm form, const ProgressReport& progress) {
   const std::vector<std::string_view> lines = line_views(text);
-  ProgressReport report(progress, static_cast<int>(lines.size()));
+  LineProgress report(progress, static_cast<int>(lines.size()));
   std::string out;
   out.reserve(text.size() * 2);
   for (std::string_view line : lines) {
@@ -186,9 +185,9 @@ std::string trim_line(std::string_view line) {
   return out;
 }
 
-std::string trim_lines(Job& job, std::string_view text, const Progress& progress) {
+std::string trim_lines(Job& job, std::string_view text, const ProgressReport& progress) {
   const std::vector<std::string_view> lines = line_views(text);
-  ProgressReport report(progress, static_cast<int>(lines.size()));
+  LineProgress report(progress, static_cast<int>(lines.size()));
   std::string out;
   out.reserve(text.size() + 2);
   for (std::string_view line : lines) {
@@ -204,7 +203,8 @@ std::string trim_lines(Job& job, std::string_view text, const Progress& progress
   return out;
 }
 
-std::string shuffle_lines(Job& job, std::string_view text, std::uint64_t seed, const Progress& progress) {
+std::string shuffle_lines(Job& job, std::string_view text, std::uint64_t seed,
+                          const ProgressReport& progress) {
   std::vector<std::string_view> lines = line_views(text);
   std::mt19937_64 generator(seed);
   // Fisher-Yates: every order equally likely.
@@ -212,7 +212,7 @@ std::string shuffle_lines(Job& job, std::string_view text, std::uint64_t seed, c
     std::uniform_int_distribution<size_t> pick(0, i - 1);
     std::swap(lines[i - 1], lines[pick(generator)]);
   }
-  ProgressReport report(progress, static_cast<int>(lines.size()));
+  LineProgress report(progress, static_cast<int>(lines.size()));
   std::string out;
   out.reserve(text.size() + 2);
   for (std::string_view line : lines) {

@@ -10,6 +10,7 @@
 #include "gui/controls.h"
 #include "gui/hooks.h"
 #include "gui/line_list.h"
+#include "gui/progress_view.h"
 #include "gui/worker_task.h"
 
 namespace tessaly {
@@ -58,8 +59,8 @@ void DedupeWindow::toggle_dedupe() {
   LineBox* status = status_;
   QProgressBar* bar = progress_;
   dedupe_task_->start([text = std::move(text), list, status, bar](Bridge& bridge) {
-    bridge.set_progress(bar, 0);
-    Progress progress = bar_progress(bridge, bar);
+    ProgressReport progress = bar_progress(bridge, bar);
+    progress({});  // the bar empties before the lines are counted
     bridge.append(status, dedupe_before_text(data_lines(text)));
     DedupeResult result = dedupe_lines(bridge.job(), text, progress);
     bridge.set_text(list, std::move(result.text));
@@ -73,9 +74,10 @@ void DedupeWindow::convert_pinyin(bool full) {
   LineBox* list = list_;
   QProgressBar* bar = progress_;
   pinyin_task_->restart([text = std::move(text), list, bar, full](Bridge& bridge) {
-    bridge.set_progress(bar, 0);
-    std::string out = pinyin_lines(bridge.job(), text, full ? PinyinForm::Full : PinyinForm::FirstLetters,
-                                   bar_progress(bridge, bar));
+    ProgressReport progress = bar_progress(bridge, bar);
+    progress({});  // the bar empties before the lines are counted
+    std::string out =
+        pinyin_lines(bridge.job(), text, full ? PinyinForm::Full : PinyinForm::FirstLetters, progress);
     bridge.set_text(list, std::move(out));
   });
 }
@@ -139,8 +141,9 @@ ShuffleWindow::ShuffleWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
     const std::uint64_t seed = fresh_seed();
     // A second click starts over from the list as it stands.
     task_->restart([text = std::move(text), list, bar, seed](Bridge& bridge) {
-      bridge.set_progress(bar, 0);
-      bridge.set_text(list, shuffle_lines(bridge.job(), text, seed, bar_progress(bridge, bar)));
+      ProgressReport progress = bar_progress(bridge, bar);
+      progress({});  // the bar empties before the lines are counted
+      bridge.set_text(list, shuffle_lines(bridge.job(), text, seed, progress));
     });
   });
   bind_clear_button(clear, list_);

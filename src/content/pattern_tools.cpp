@@ -34,7 +34,7 @@ std::string default_keyword_separators() {
 }
 
 KeywordResult separate_keywords(Job& job, std::string_view text, std::string_view separators,
-                                const Progress& progress) {
+                                const ProgressReport& progress) {
   std::string work(text);
   for (const std::string& separator : split_text(separators, "|")) {
     job.checkpoint();
@@ -56,7 +56,7 @@ std::string rename_options_problem(const RenameOptions& options) {
   return {};
 }
 
-RenameResult rename_files(Job& job, const RenameOptions& options, const Progress& progress) {
+RenameResult rename_files(Job& job, const RenameOptions& options, const ProgressReport& progress) {
   namespace fs = std::filesystem;
   RenameResult result;
   std::vector<std::string> files;
@@ -67,7 +67,7 @@ RenameResult rename_files(Job& job, const RenameOptions& options, const Progress
     if (it->is_regular_file(type_ec)) files.push_back(it->path().string());
   }
   result.total = static_cast<int>(files.size());
-  if (progress) progress(0, result.total);
+  if (progress) progress({0, result.total});
   constexpr int kAttempts = 20;
   for (const std::string& file : files) {
     job.checkpoint();
@@ -80,7 +80,7 @@ RenameResult rename_files(Job& job, const RenameOptions& options, const Progress
       if (!done && !file_exists(target)) break;  // failed for another reason (rights, name too long)
     }
     ++(done ? result.renamed : result.failed);
-    if (progress) progress(result.renamed + result.failed, result.total);
+    if (progress) progress({result.renamed + result.failed, result.total});
   }
   return result;
 }

@@ -30,7 +30,7 @@ struct KeywordResult {
 // Replaces every separator (the "|"-separated list, in its order; empty pieces are ignored) by a
 // line break, then keeps the first occurrence of every line.
 KeywordResult separate_keywords(Job& job, std::string_view text, std::string_view separators,
-                                const Progress& progress = {});
+                                const ProgressReport& progress = {});
 
 struct RenameOptions {
   std::string folder;     // native path
@@ -45,7 +45,7 @@ struct RenameResult {
 // Every file directly in the folder (no folders, nothing below) gets a new random name; an
 // existing file is never replaced: a taken name is drawn again, a few times at most. Progress
 // counts files. An empty or missing folder gives total 0.
-RenameResult rename_files(Job& job, const RenameOptions& options, const Progress& progress = {});
+RenameResult rename_files(Job& job, const RenameOptions& options, const ProgressReport& progress = {});
 // Why the options cannot be used (UTF-8 message), or empty when they can.
 std::string rename_options_problem(const RenameOptions& options);
 

@@ -9,15 +9,25 @@
 #include "core/text/files.h"
 #include "core/text/text.h"
 #include "gui/controls.h"
+#include "gui/export_file.h"
 #include "gui/gbk_qt.h"
 #include "gui/hooks.h"
 #include "gui/line_list.h"
+#include "gui/progress_view.h"
 #include "gui/worker_task.h"
 
 namespace tessaly {
 namespace {
 
 const char* const kDefaultPattern = "---(.*?)状态:OK---标题：(.*?)_";
+
+// The keyword separator's "b.txt": a failed write is told without an icon; a written one shows
+// its count in the message box instead.
+const ExportMessages kKeywordFile{.failed = QStringLiteral("无法写入文件：%1"),
+                                  .not_opened = {},
+                                  .failed_flags = {},
+                                  .failed_caption = {},
+                                  .written = {}};
 
 }  // namespace
 
@@ -145,12 +155,10 @@ KeywordSeparatorWindow::KeywordSeparatorWindow(QWidget* parent) : ToolWindow(kWi
       KeywordResult kept =
           separate_keywords(bridge.job(), read_file(path), separators, bar_progress(bridge, bar));
       const std::string target = program_folder() + "/b.txt";
-      if (replace_file(target, kept.text)) {
+      if (write_export(bridge, target, kept.text, kKeywordFile)) {
         bridge.set_text(message,
                         gbk("已经为你替换完毕，生成关键词的数量为 ") + to_text(kept.kept) + gbk(" 个"));
         bridge.post([output_path, target] { output_path->setText(from_path(target)); });
-      } else {
-        bridge.message_box(utf8("无法写入文件：") + from_path(target));
       }
     });
   });
@@ -207,8 +215,9 @@ void BatchRenameWindow::toggle() {
   }
   QProgressBar* bar = progress_;
   task_->start([options = std::move(options), bar](Bridge& bridge) {
-    bridge.set_progress(bar, 0);
-    RenameResult result = rename_files(bridge.job(), options, bar_progress(bridge, bar));
+    ProgressReport progress = bar_progress(bridge, bar);
+    progress({});  // the bar empties before the files are listed
+    RenameResult result = rename_files(bridge.job(), options, progress);
     if (result.failed == 0) {
       bridge.message_box(utf8("恭喜你，全部改名成功"));
     } else {

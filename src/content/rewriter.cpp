@@ -27,13 +27,13 @@ constexpr size_t kWordPiece = 16384;
 // Runs work(item) for items 0..count-1 on up to `threads` pooled workers of the job and reports
 // the items done on the calling thread. A wind-down lets the items taken finish and takes no more.
 PoolResult run_items(Job& job, size_t count, int threads, const std::function<void(size_t item)>& work,
-                     const std::function<void(size_t done)>& progress) {
+                     ProgressReport progress) {
   PoolPlan plan;
   plan.rows = static_cast<int>(count);
   plan.limit = [threads] { return std::max(threads, 1); };
   PoolWork pool_work;
   pool_work.work = [&work](int row, int) { work(static_cast<size_t>(row)); };
-  if (progress) pool_work.progress = [&progress](long long done) { progress(static_cast<size_t>(done)); };
+  pool_work.progress = std::move(progress);
   return run_pooled(job, plan, pool_work);
 }
 
@@ -222,15 +222,10 @@ LibraryResult dispatch_chunks(Job& job, const RuleSet& rules, const LibraryOptio
   result.chunks = static_cast<int>(chunks.size());
   if (chunks.empty()) return result;
 
-  const size_t total = chunks.size();
-  int shown = -1;
   PoolResult run = run_items(
-      job, total, options.max_workers,
+      job, chunks.size(), options.max_workers,
       [&](size_t item) { process_chunk(chunks[item], rules, options.remove_spaces); },
-      [&](size_t finished) {
-        int percent = static_cast<int>(finished * 100 / total);
-        if (percent != shown) sink.progress(shown = percent);
-      });
+      percent_steps([&sink](const Progress& done) { sink.progress(done); }));
   if (!run.complete) {
     result.end = LibraryEnd::Stopped;
     return result;
@@ -277,7 +272,6 @@ SplitResult split_library(Job& job, const SplitOptions& options, SplitSink& sink
 
   // Block k holds lines k*N+1 .. (k+1)*N (1-based); each block is one file and one thread's work.
   std::atomic<int> failed{0};
-  int shown = -1;
   const int threads = std::min({options.threads, kMaxSplitThreads, static_cast<int>(files)});
   PoolResult run = run_items(
       job, files, threads,
@@ -290,10 +284,7 @@ SplitResult split_library(Job& job, const SplitOptions& options, SplitSink& sink
                           {body, kCrLf}))
           ++failed;
       },
-      [&](size_t written) {
-        int percent = static_cast<int>(written * 100 / files);
-        if (percent != shown) sink.progress(shown = percent);
-      });
+      percent_steps([&sink](const Progress& written) { sink.progress(written); }));
   result.written = static_cast<int>(run.done) - failed.load();
   result.end = failed.load() ? SplitEnd::WriteFailed : SplitEnd::Done;
   return result;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "content/rewriter_rules.h"
+#include "core/jobs/progress.h"
 #include "core/text/text.h"
 
 namespace tessaly {
@@ -98,7 +99,8 @@ struct LibraryOptions {
 class LibrarySink {
  public:
   virtual ~LibrarySink() = default;
-  virtual void progress(int percent) = 0;
+  // Chunks done of all chunks, each time the whole percentage moves on.
+  virtual void progress(const Progress& chunks) = 0;
   // Called once, by the finishing step, after the generated text has been written.
   virtual void finished(int chunks, long long elapsed_ms) = 0;
 };
@@ -134,8 +136,9 @@ struct SplitOptions {
 class SplitSink {
  public:
   virtual ~SplitSink() = default;
-  // Percentage of files written; called on the run's dispatcher thread only.
-  virtual void progress(int percent) = 0;
+  // Files written of all files, each time the whole percentage moves on; called on the run's
+  // dispatcher thread only.
+  virtual void progress(const Progress& files) = 0;
 };
 
 enum class SplitEnd { NoThreads, BadLineCount, EmptyText, Done, WriteFailed };

@@ -17,9 +17,11 @@
 #include "core/text/charset.h"
 #include "core/text/files.h"
 #include "gui/controls.h"
+#include "gui/export_file.h"
 #include "gui/gbk_qt.h"
 #include "gui/hooks.h"
 #include "gui/input_checks.h"
+#include "gui/progress_view.h"
 #include "gui/report_list.h"
 #include "gui/worker_task.h"
 
@@ -47,7 +49,12 @@ std::shared_ptr<const RuleSet>& library_rules() {
   return rules;
 }
 
-QString write_failed(const std::string& path) { return QStringLiteral("无法写入文件：") + from_path(path); }
+// The texts the steps write: a file that could not be written is told with the error icon.
+const ExportMessages kRewriterFile{.failed = QStringLiteral("无法写入文件：%1"),
+                                   .not_opened = {},
+                                   .failed_flags = kIconError,
+                                   .failed_caption = {},
+                                   .written = {}};
 
 // A file the user fills before a step can do anything: when it is still empty, the user is told
 // where it is and offered its folder, and the step does not start.
@@ -66,32 +73,33 @@ bool source_filled() {
 
 class BarSink : public LibrarySink {
  public:
-  BarSink(Bridge& bridge, QProgressBar* bar) : bridge_(bridge), bar_(bar) {}
-  void progress(int percent) override { bridge_.set_progress(bar_, percent); }
+  BarSink(Bridge& bridge, QProgressBar* bar)
+      : bridge_(bridge), bar_(bar_progress(bridge, bar, BarScale::Percent)) {}
+  void progress(const Progress& chunks) override { bar_(chunks); }
   void finished(int chunks, long long elapsed_ms) override {
     bridge_.message_box(from_gbk(finish_message(chunks, elapsed_ms)), kIconInformation,
                         QStringLiteral("提示"));
   }
+  // The bar falls back to 0 when the run is stopped.
+  void stopped() { bar_({}); }
 
  private:
   Bridge& bridge_;
-  QProgressBar* bar_;
+  ProgressReport bar_;
 };
 
 class SplitBarSink : public SplitSink {
  public:
-  SplitBarSink(Bridge& bridge, QProgressBar* bar) : bridge_(bridge), bar_(bar) {}
-  void progress(int percent) override { bridge_.set_progress(bar_, percent); }
+  SplitBarSink(Bridge& bridge, QProgressBar* bar) : bar_(bar_progress(bridge, bar, BarScale::Percent)) {}
+  void progress(const Progress& files) override { bar_(files); }
 
  private:
-  Bridge& bridge_;
-  QProgressBar* bar_;
+  ProgressReport bar_;
 };
 
 QProgressBar* percent_bar(QWidget* parent, const char* name) {
   QProgressBar* bar = make_progress(parent, name);
-  bar->setRange(0, 100);
-  bar->setValue(0);
+  show_progress(bar, {}, BarScale::Percent);
   return bar;
 }
 
@@ -265,10 +273,10 @@ void RewriterWindow::replace_in_source() {
         list->lv_set_cell(static_cast<int>(i), 3, replacement_count_text(counts[i]));
     });
     if (!written) {
-      bridge.message_box(write_failed(rewriter_file("原文本.txt")), kIconError);
+      report_write_failure(bridge, rewriter_file("原文本.txt"), kRewriterFile);
       return;
     }
-    bridge.message_box(QStringLiteral("替换完毕"), 0, QStringLiteral("友情提示："));
+    bridge.message_box(QStringLiteral("替换完毕"), {}, QStringLiteral("友情提示："));
   });
 }
 
@@ -284,7 +292,7 @@ void RewriterWindow::process_library() {
   if (!source_filled()) return;
   std::shared_ptr<const RuleSet>& rules = library_rules();
   if (!rules || rules->empty()) rules = std::make_shared<const RuleSet>(build_rules(box_text(table_)));
-  process_bar_->setValue(0);
+  show_progress(process_bar_, {}, BarScale::Percent);
   LibraryOptions options;
   options.remove_spaces = no_spaces_->isChecked();
   QProgressBar* bar = process_bar_;
@@ -293,11 +301,11 @@ void RewriterWindow::process_library() {
     LibraryResult result = dispatch_chunks(bridge.job(), *rules, options, sink);
     switch (result.end) {
       case LibraryEnd::Stopped:
-        bridge.set_progress(bar, 0);
+        sink.stopped();
         bridge.message_box(QStringLiteral("已全部停止"));
         break;
       case LibraryEnd::WriteFailed:
-        bridge.message_box(write_failed(rewriter_file("生成文本.txt")), kIconError);
+        report_write_failure(bridge, rewriter_file("生成文本.txt"), kRewriterFile);
         break;
       case LibraryEnd::EmptySource:  // nothing to do, nothing to say
       case LibraryEnd::Finished:     // the finishing step has shown its message
@@ -328,7 +336,7 @@ void RewriterWindow::split_library() {
   SplitOptions options;
   options.lines_per_file = to_int(box_text(lines_per_file_));
   options.threads = to_int(box_text(split_threads_));
-  split_bar_->setValue(0);
+  show_progress(split_bar_, {}, BarScale::Percent);
   QProgressBar* bar = split_bar_;
   split_task_->start([options, bar](Bridge& bridge) {
     SplitBarSink sink(bridge, bar);

@@ -126,12 +126,12 @@ class Run {
   void begin(int maximum) {
     maximum_ = maximum;
     position_ = std::min(position_, maximum_);
-    sink_.begin_block(maximum_, position_);
+    sink_.progress({position_, maximum_});
   }
 
   void step() {
     if (position_ < maximum_) ++position_;
-    sink_.progress(position_);
+    sink_.progress({position_, maximum_});
   }
 
   Job& job_;

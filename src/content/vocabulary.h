@@ -3,6 +3,7 @@
 // either a fixed number of random combinations per kind or every combination in list order.
 #include <string_view>
 
+#include "core/jobs/progress.h"
 #include "core/text/text.h"
 
 namespace tessaly {
@@ -31,13 +32,11 @@ struct VocabularyOptions {
 class VocabularySink {
  public:
   virtual ~VocabularySink() = default;
-  // A block starts: the progress maximum becomes `maximum` and the bar shows `position`
-  // (the position so far, held within the new maximum).
-  virtual void begin_block(int maximum, int position) = 0;
   // One generated line, ending in CR LF.
   virtual void line(std::string_view gbk_line) = 0;
-  // The progress position after one more step.
-  virtual void progress(int position) = 0;
+  // Where the bar stands: when a block starts (its total, with the position so far held within
+  // it) and after each step of the block.
+  virtual void progress(const Progress& bar) = 0;
 };
 
 // Runs every block the options select, in the fixed block order of the mode. Checks the job

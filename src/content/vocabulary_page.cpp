@@ -9,6 +9,7 @@
 #include "content/vocabulary.h"
 #include "gui/controls.h"
 #include "gui/line_list.h"
+#include "gui/progress_view.h"
 #include "gui/worker_task.h"
 
 namespace tessaly {
@@ -18,20 +19,15 @@ namespace {
 class PageSink : public VocabularySink {
  public:
   PageSink(Bridge& bridge, LineBox* output, QProgressBar* progress)
-      : bridge_(bridge), output_(output), progress_(progress) {}
+      : bridge_(bridge), output_(output), progress_(bar_progress(bridge, progress)) {}
 
-  void begin_block(int maximum, int position) override {
-    // A range of 0 to 0 would turn the bar into a busy indicator; an empty block shows it empty.
-    bridge_.set_progress_range(progress_, 0, std::max(maximum, 1));
-    bridge_.set_progress(progress_, position);
-  }
   void line(std::string_view gbk_line) override { bridge_.append(output_, gbk_line); }
-  void progress(int position) override { bridge_.set_progress(progress_, position); }
+  void progress(const Progress& bar) override { progress_(bar); }
 
  private:
   Bridge& bridge_;
   LineBox* output_;
-  QProgressBar* progress_;
+  ProgressReport progress_;
 };
 
 }  // namespace

@@ -353,7 +353,7 @@ void run_51dns_batch(Job& job, Dns51Client& client, DnsBatchSink& sink, RecordTi
 
 int parse_51dns_total(std::string_view page) {
   Text block = text_between(page, "<span class=\"strip\">", "</span>");
-  Text decoded = url_decode(block, true);
+  Text decoded = url_decode(block, {.utf8 = true});
   return to_int(text_between(decoded, gbk("共") + "&nbsp;", "&nbsp;"));
 }
 

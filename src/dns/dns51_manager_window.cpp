@@ -90,7 +90,7 @@ void Dns51ManagerWindow::delete_ticked_51dns_domains() {
 }
 
 void Dns51ManagerWindow::export_51dns_names() {
-  std::string text = names(false);
+  const Text text = join_lines(names(false));
   if (!text.empty()) append_text(names_, text);
 }
 

@@ -18,8 +18,8 @@ Dns51Page::Dns51Page(QWidget* parent)
               .password_box = "编辑框51dns密码",
               .login_button = "按钮51登录",
               .logout_button = "按钮注销",
-              .login_succeeded = {QStringLiteral("登录成功"), 0, {}},
-              .login_failed = {QStringLiteral("登录失败"), 0, {}},
+              .login_succeeded = {QStringLiteral("登录成功"), {}, {}},
+              .login_failed = {QStringLiteral("登录失败"), {}, {}},
               .login_incomplete = {QStringLiteral("请先填写51dns邮箱和密码，再点登录。"),
                                    kIconInformation,
                                    {}},
@@ -50,7 +50,7 @@ Dns51Page::Dns51Page(QWidget* parent)
                        {QStringLiteral("请选择一种解析方式再执行"), kIconInformation,
                         QStringLiteral("友情提示：")}},
                   },
-              .finished = {QStringLiteral("恭喜你，全部解析完毕鸟！"), 0, {}},
+              .finished = {QStringLiteral("恭喜你，全部解析完毕鸟！"), {}, {}},
               // The service keeps no failure file: the rows' statuses are the record.
               .finished_with_failures =
                   [](int failed_rows, const std::string&) {
@@ -60,11 +60,11 @@ Dns51Page::Dns51Page(QWidget* parent)
                         kIconWarning,
                         {}};
                   },
-              .stopped = DnsMessage{QStringLiteral("已经停止添加域名成功"), 0, {}},
+              .stopped = DnsMessage{QStringLiteral("已经停止添加域名成功"), {}, {}},
               .manager_button = "按钮获取域名51",
               .manager_caption = QStringLiteral("51dns域名管理"),
               .manager_window = Dns51ManagerWindow::kWindow,
-              .manager_refused = {QStringLiteral("对不起，你还没登陆！"), 0, {}},
+              .manager_refused = {QStringLiteral("对不起，你还没登陆！"), {}, {}},
           },
           parent) {}
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dns/dns_console.h"
+#include "gui/hooks.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -28,7 +29,7 @@ class WorkerTask;
 // A message box: text, icon flags, caption (empty: the default "信息：").
 struct DnsMessage {
   QString text;
-  int flags = 0;
+  MessageFlags flags{};
   QString caption;
 };
 

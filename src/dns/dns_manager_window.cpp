@@ -84,11 +84,11 @@ void DnsManagerWindow::delete_ticked(ShowRemoval show_removal) {
   });
 }
 
-std::string DnsManagerWindow::names(bool ticked_only) const {
-  std::string text;
+TextList DnsManagerWindow::names(bool ticked_only) const {
+  TextList names;
   for (int r = 0; r < list_->lv_row_count(); ++r)
-    if (!ticked_only || list_->lv_is_checked(r)) text += list_->lv_get_cell(r, setup_.name_column) + "\r\n";
-  return text;
+    if (!ticked_only || list_->lv_is_checked(r)) names.push_back(list_->lv_get_cell(r, setup_.name_column));
+  return names;
 }
 
 }  // namespace tessaly

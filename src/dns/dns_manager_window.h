@@ -54,8 +54,8 @@ class DnsManagerWindow : public ToolWindow {
   // Removes the ticked domains from the account, pausing after each; the rows stay unless
   // show_removal takes them out. The closing message says how many removals failed.
   void delete_ticked(ShowRemoval show_removal);
-  // The names of the ticked rows, or of all rows, each followed by CR LF.
-  std::string names(bool ticked_only) const;
+  // The names of the ticked rows, or of all rows.
+  TextList names(bool ticked_only) const;
 
   ReportList* list_;
   WorkerTask* listing_;

@@ -12,6 +12,7 @@
 #include "dns/dnspod_client.h"
 #include "gui/bridge.h"
 #include "gui/controls.h"
+#include "gui/export_file.h"
 #include "gui/gbk_qt.h"
 #include "gui/hooks.h"
 #include "gui/report_list.h"
@@ -143,9 +144,9 @@ void DnspodManagerWindow::delete_ticked_dnspod_domains() {
 }
 
 void DnspodManagerWindow::export_ticked_domains() {
-  const std::string path = program_path({"dnspod导出的域名.txt"});
-  if (!replace_file(path, names(true)))
-    message_box(QStringLiteral("导出失败，无法写入文件：") + from_path(path), kIconError);
+  ExportMessages messages;
+  messages.written.clear();  // a written export says nothing; a failed one says so
+  write_export(program_path({"dnspod导出的域名.txt"}), join_lines(names(true)), messages);
 }
 
 }  // namespace tessaly

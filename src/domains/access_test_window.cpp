@@ -101,7 +101,7 @@ void AccessTestWindow::toggle_access_test() {
     for (const Text& d : found) lines += d + "\r\n";
     if (!lines.empty()) bridge.append(flagged, lines);
     bridge.message_box(
-        from_gbk(access_summary(static_cast<int>(found.size())) + failures_tail(sink.counts())), 0,
+        from_gbk(access_summary(static_cast<int>(found.size())) + failures_tail(sink.counts())), {},
         QStringLiteral("友情提示"));
   });
 }

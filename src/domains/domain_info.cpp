@@ -45,7 +45,7 @@ std::string ip_page_url(const Text& domain) { return endpoint_base("CHINAZ_IP") 
 
 Text info_page_text(const Bytes& body) { return to_text_bytes(body); }
 
-Text info_decoded_text(const Text& page_text) { return url_decode(page_text, true); }
+Text info_decoded_text(const Text& page_text) { return url_decode(page_text, {.utf8 = true}); }
 
 bool has_whois_marker(const Text& page_text) { return find_text(page_text, kWhoisMarker) != kNotFound; }
 

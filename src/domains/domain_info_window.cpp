@@ -7,6 +7,7 @@
 #include "core/text/files.h"
 #include "domains/domain_info.h"
 #include "gui/controls.h"
+#include "gui/export_file.h"
 #include "gui/gbk_qt.h"
 #include "gui/hooks.h"
 #include "gui/input_checks.h"
@@ -184,7 +185,7 @@ void DomainInfoWindow::toggle_whois_query() {
     WindowRecording recording(bridge, store::Tool::Whois);
     monitor::WhoisRecording recorded(sink, recording.run());
     run_whois_query(bridge.job(), o, recorded);
-    bridge.message_box(QStringLiteral("查询完毕") + from_gbk(failures_tail(sink.counts())), 0,
+    bridge.message_box(QStringLiteral("查询完毕") + from_gbk(failures_tail(sink.counts())), {},
                        QStringLiteral("友情提示"));
   });
 }
@@ -227,13 +228,13 @@ void DomainInfoWindow::export_domain_info() {
   InfoExport mode = export_all_->isChecked()   ? InfoExport::AllRows
                     : export_dns_->isChecked() ? InfoExport::DomainDns
                                                : InfoExport::ErrorDomains;
-  write_export_file(program_path({info_export_file(mode)}),
-                    info_export_text(export_rows(rows_, last_query_count_), mode));
+  write_export(program_path({info_export_file(mode)}),
+               info_export_text(export_rows(rows_, last_query_count_), mode));
 }
 
 void DomainInfoWindow::export_domain_ip() {
-  write_export_file(join_path(desktop_folder(), kDomainIpFile),
-                    domain_ip_export_text(export_rows(rows_, last_query_count_)));
+  write_export(join_path(desktop_folder(), kDomainIpFile),
+               domain_ip_export_text(export_rows(rows_, last_query_count_)));
 }
 
 }  // namespace tessaly

@@ -77,7 +77,7 @@ void IpFormsWindow::start_clicked() {
                   LineOutput out(bridge.job(), box_writer(bridge, output));
                   generate_ip_forms(bridge.job(), o, out);
                   out.flush();
-                  bridge.message_box(done, 0, QStringLiteral("友情提示:"));
+                  bridge.message_box(done, {}, QStringLiteral("友情提示:"));
                 });
 }
 

@@ -244,7 +244,7 @@ void Bridge::set_cell(ReportList* list, int row, int column, std::string gbk_tex
     enqueue_latest(list, (static_cast<long long>(row) << 20) + column, std::move(write));
 }
 
-void Bridge::message_box(QString text, int flags, QString caption) {
+void Bridge::message_box(QString text, MessageFlags flags, QString caption) {
   enqueue(Op{Kind::Message,
              nullptr,
              [t = std::move(text), flags, c = std::move(caption)] { tessaly::message_box(t, flags, c); },
@@ -280,13 +280,6 @@ void Bridge::wait_for(std::future<void>& done) {
     std::lock_guard lock(mutex_);
     if (closed_) throw JobStopped{};
   }
-}
-
-std::function<void(int done, int total)> bar_progress(Bridge& bridge, QProgressBar* bar) {
-  return [&bridge, bar](int done, int total) {
-    if (done == 0) bridge.set_progress_range(bar, 0, std::max(total, 1));
-    bridge.set_progress(bar, done);
-  };
 }
 
 }  // namespace tessaly

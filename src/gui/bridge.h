@@ -22,6 +22,7 @@
 #include <unordered_map>
 
 #include "core/jobs/job.h"
+#include "gui/hooks.h"
 
 class QWidget;
 class QObject;
@@ -53,7 +54,7 @@ class Bridge : public std::enable_shared_from_this<Bridge> {
   void set_progress(QProgressBar* bar, int position);
   void set_cell(ReportList* list, int row, int column, std::string gbk_text);
   // Shows a message box on the window thread after the writes before it; the worker goes on.
-  void message_box(QString text, int flags = 0, QString caption = {});
+  void message_box(QString text, MessageFlags flags = {}, QString caption = {});
   // Any other write: runs fn on the window thread, in order, unless the window has been closed.
   void post(std::function<void()> fn);
   // A write whose effect only the last one of its kind shows (`target` and `slot` name the
@@ -143,9 +144,5 @@ auto Bridge::call(F fn) -> std::invoke_result_t<F> {
     return std::move(*result);
   }
 }
-
-// Drives a progress bar from a run's reports of items done out of a total (a report of 0 sets
-// the range; an empty list shows an empty bar, not a busy indicator).
-std::function<void(int done, int total)> bar_progress(Bridge& bridge, QProgressBar* bar);
 
 }  // namespace tessaly

@@ -30,24 +30,22 @@ void widen_to_caption(QMessageBox& box) {
 
 UiHooks real_hooks() {
   UiHooks h;
-  h.message_box = [](const QString& text, int flags, const QString& caption) {
+  h.message_box = [](const QString& text, MessageFlags flags, const QString& caption) {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(caption);
     box.setText(text);
-    if ((flags & 0x70) == kIconInformation)
+    if (has_flags(flags, kIconInformation))
       box.setIcon(QMessageBox::Information);
-    else if ((flags & 0x70) == kIconError)
+    else if (has_flags(flags, kIconError))
       box.setIcon(QMessageBox::Critical);
-    else if ((flags & 0x70) == kIconWarning)
+    else if (has_flags(flags, kIconWarning))
       box.setIcon(QMessageBox::Warning);
-    else if ((flags & 0x70) == 32)
-      box.setIcon(QMessageBox::Question);
-    const bool yes_no = (flags & 0x0F) == kButtonsYesNo;
+    const bool yes_no = has_flags(flags, kButtonsYesNo);
     box.setStandardButtons(yes_no ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
     widen_to_caption(box);
     const int pressed = box.exec();
-    if (!yes_no) return kAnswerOk;
-    return pressed == QMessageBox::Yes ? kAnswerYes : kAnswerNo;
+    if (!yes_no) return MessageAnswer::Ok;
+    return pressed == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
   };
   h.set_clipboard_text = [](const QString& text) { QApplication::clipboard()->setText(text); };
   h.file_dialog = [](FileDialogRequest& r) {
@@ -81,7 +79,7 @@ void reset_ui_hooks() { ui_hooks() = real_hooks(); }
 
 QString default_caption() { return QStringLiteral("信息："); }
 
-int message_box(const QString& text, int flags, const QString& caption) {
+MessageAnswer message_box(const QString& text, MessageFlags flags, const QString& caption) {
   return ui_hooks().message_box(text, flags, caption.isEmpty() ? default_caption() : caption);
 }
 
@@ -97,7 +95,7 @@ void quit_application() { ui_hooks().quit_application(); }
 
 bool offer_to_open_folder(const QString& text, const QString& folder) {
   if (message_box(text + QStringLiteral("\n\n现在打开这个文件夹吗？"), kButtonsYesNo | kIconInformation) !=
-      kAnswerYes)
+      MessageAnswer::Yes)
     return false;
   shell_open(QStringLiteral("open"), folder);
   return true;

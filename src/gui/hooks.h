@@ -9,14 +9,24 @@ class QWidget;
 
 namespace tessaly {
 
-inline constexpr int kIconError = 16;
-inline constexpr int kIconWarning = 48;
-inline constexpr int kIconInformation = 64;
-// Buttons of a message box (the platform's flags; none: one OK button) and the answers.
-inline constexpr int kButtonsYesNo = 4;
-inline constexpr int kAnswerOk = 1;
-inline constexpr int kAnswerYes = 6;
-inline constexpr int kAnswerNo = 7;
+// What a message box shows besides its text and caption: at most one icon, and its buttons
+// (no flags: no icon, one OK button). Combined with |.
+enum class MessageFlags : unsigned {};
+inline constexpr MessageFlags kIconError{1u << 0};
+inline constexpr MessageFlags kIconWarning{1u << 1};
+inline constexpr MessageFlags kIconInformation{1u << 2};
+inline constexpr MessageFlags kButtonsYesNo{1u << 3};  // Yes and No instead of OK
+
+constexpr MessageFlags operator|(MessageFlags a, MessageFlags b) {
+  return MessageFlags{static_cast<unsigned>(a) | static_cast<unsigned>(b)};
+}
+// True when every flag of `wanted` is among `flags`.
+constexpr bool has_flags(MessageFlags flags, MessageFlags wanted) {
+  return (static_cast<unsigned>(flags) & static_cast<unsigned>(wanted)) == static_cast<unsigned>(wanted);
+}
+
+// The button that closed a message box.
+enum class MessageAnswer { Ok, Yes, No };
 
 enum class FileDialogKind { Open, Save };
 
@@ -28,9 +38,8 @@ struct FileDialogRequest {
 };
 
 struct UiHooks {
-  // Shows a message box; flags as the platform's (64 information, 16 error, 4 yes/no buttons);
-  // returns the button pressed (kAnswerOk, kAnswerYes, kAnswerNo).
-  std::function<int(const QString& text, int flags, const QString& caption)> message_box;
+  // Shows a message box and returns the button pressed.
+  std::function<MessageAnswer(const QString& text, MessageFlags flags, const QString& caption)> message_box;
   std::function<void(const QString& text)> set_clipboard_text;
   // True and the chosen path in request.file_name when the user confirms.
   std::function<bool(FileDialogRequest& request)> file_dialog;
@@ -48,7 +57,7 @@ UiHooks& ui_hooks();
 void reset_ui_hooks();
 
 // The program's operations, routed through the hooks. Call them on the window thread.
-int message_box(const QString& text, int flags = 0, const QString& caption = QString());
+MessageAnswer message_box(const QString& text, MessageFlags flags = {}, const QString& caption = QString());
 void set_clipboard_text(const QString& text);
 bool file_dialog(FileDialogRequest& request);
 QString folder_dialog(const QString& title);

@@ -5,6 +5,7 @@
 
 #include "core/text/line_output.h"
 #include "core/text/text.h"
+#include "gui/hooks.h"
 
 class QAbstractButton;
 class QLineEdit;
@@ -34,11 +35,7 @@ LineBox* make_counted_list(QWidget* group, const char* list_name, const char* co
 
 // Copy handler: the whole text of `box` to the clipboard, then the message (always success).
 void bind_copy_button(QAbstractButton* button, QWidget* box, const QString& message,
-                      const QString& caption = QString(), int flags = 0);
-
-// Writes an export file whole (GBK bytes) and reports the outcome: "导出完成", or "导出失败，
-// 无法写入文件：" and the path with the error icon. True when written.
-bool write_export_file(const std::string& path, std::string_view bytes);
+                      const QString& caption = QString(), MessageFlags flags = {});
 
 // Clear handlers: they ask nothing and show nothing.
 void bind_clear_button(QAbstractButton* button, QWidget* box);

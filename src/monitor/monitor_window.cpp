@@ -21,9 +21,9 @@
 #include "core/jobs/job.h"
 #include "core/text/files.h"
 #include "gui/controls.h"
+#include "gui/export_file.h"
 #include "gui/gbk_qt.h"
 #include "gui/hooks.h"
-#include "gui/line_list.h"
 #include "gui/recording.h"
 #include "gui/report_list.h"
 #include "gui/worker_task.h"
@@ -545,8 +545,7 @@ void MonitorWindow::export_shown(bool csv) {
                             csv ? QStringLiteral("CSV文件 (*.csv)") : QStringLiteral("文本文件 (*.txt)"),
                             from_path(program_path({csv ? "站群监控.csv" : "站群监控.txt"}))};
   if (!file_dialog(request)) return;
-  write_export_file(to_path(request.file_name),
-                    csv ? monitor::overview_csv(rows) : monitor::overview_text(rows));
+  write_export(to_path(request.file_name), csv ? monitor::overview_csv(rows) : monitor::overview_text(rows));
 }
 
 void MonitorWindow::set_status(const QString& text, bool problem) {

@@ -172,8 +172,8 @@ void CollectionWindow::toggle_collection() {
         run_collection(bridge.job(), *options, sink);
         int lines = bridge.call([results] { return count_lines(box_text(results)); });
         bridge.set_text(count, to_text(lines));
-        bridge.message_box(from_gbk(collection_closing_message(options->source, lines, sink.failed_pages)), 0,
-                           QStringLiteral("友情提示"));
+        bridge.message_box(from_gbk(collection_closing_message(options->source, lines, sink.failed_pages)),
+                           {}, QStringLiteral("友情提示"));
       });
 }
 

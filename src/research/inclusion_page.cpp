@@ -9,6 +9,7 @@
 
 #include "core/text/files.h"
 #include "gui/controls.h"
+#include "gui/export_file.h"
 #include "gui/gbk_qt.h"
 #include "gui/hooks.h"
 #include "gui/input_checks.h"
@@ -150,7 +151,7 @@ void InclusionPage::export_inclusion_results() {
   }
   // The file name is typed by the user: it is a native name, not program text.
   std::string path = program_folder() + "/" + to_path(file_name_->text());
-  write_export_file(path, inclusion_export_text(rows));
+  write_export(path, inclusion_export_text(rows));
 }
 
 void InclusionPage::open_site_search() {

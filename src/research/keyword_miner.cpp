@@ -251,7 +251,6 @@ MinerRunResult run_keyword_miner(Job& job, const MinerRunOptions& options, const
   }
   SourceRun::Counters counters;
   std::mutex end_mutex;
-  int ended = 0;
   PoolPlan plan;
   plan.rows = n;
   plan.limit = [n] { return n; };  // every source on a worker of its own, all at once
@@ -260,14 +259,13 @@ MinerRunResult run_keyword_miner(Job& job, const MinerRunOptions& options, const
     MinerSource source = options.sources[static_cast<size_t>(row)];
     SourceRun run(job, live, admission, options.remember_answers, counters);
     mine(source, run, options, events);
-    int now_ended;
-    {
-      std::lock_guard lock(end_mutex);
-      now_ended = ++ended;
-      result.last = source;
-    }
-    if (events.source_ended) events.source_ended(source, now_ended);
+    std::lock_guard lock(end_mutex);
+    result.last = source;
   };
+  if (events.sources_ended)
+    work.progress = [&events](const Progress& ended) {
+      events.sources_ended({ended.done, kMinerSourceCount});
+    };
   run_pooled(job, plan, work);
   result.any_source = true;
   result.requests = counters.requests.load();
@@ -285,6 +283,39 @@ OutcomeCounts MinerRunResult::unanswered() const {
   counts.failed = static_cast<int>(failed_requests);
   counts.rate_limited = static_cast<int>(rate_limited_requests);
   return counts;
+}
+
+Text miner_text_export(const TextList& keywords, const ProgressReport& progress) {
+  const ProgressReport report = percent_steps(progress);
+  const long long n = static_cast<long long>(keywords.size());
+  Text text;
+  for (long long i = 0; i < n; ++i) {
+    if (report) report({i + 1, n});
+    text += keywords[static_cast<size_t>(i)];
+    text += "\r\n";
+  }
+  return text;
+}
+
+Text miner_table_export(const TextList& titles, const std::vector<TextList>& rows,
+                        const ProgressReport& progress) {
+  const ProgressReport report = percent_steps(progress);
+  const long long n = static_cast<long long>(rows.size());
+  Text table;
+  for (const Text& title : titles) {
+    table += title;
+    table += '\t';
+  }
+  table += "\r\n";
+  for (long long i = 0; i < n; ++i) {
+    if (report) report({i + 1, n});
+    for (const Text& cell : rows[static_cast<size_t>(i)]) {
+      table += cell;
+      table += '\t';
+    }
+    table += "\r\n";
+  }
+  return table;
 }
 
 }  // namespace tessaly

@@ -14,6 +14,7 @@
 
 #include "core/http/http.h"
 #include "core/jobs/job.h"
+#include "core/jobs/progress.h"
 #include "core/text/text.h"
 
 namespace tessaly {
@@ -97,8 +98,10 @@ struct MinerRunOptions {
 struct MinerEvents {
   // The word library found no entries for the seed (the header then reads "关键词[0]结束").
   std::function<void()> word_library_empty;
-  // A source has ended; `ended` sources have ended so far in this run.
-  std::function<void(MinerSource source, int ended)> source_ended;
+  // Sources ended so far in this run out of every source the miner has (kMinerSourceCount,
+  // ticked or not). On the thread that runs the miner, in order; sources that end together may
+  // come as one report.
+  ProgressReport sources_ended;
 };
 
 struct MinerRunResult {
@@ -120,5 +123,13 @@ struct MinerRunResult {
 // until the job is stopped.
 MinerRunResult run_keyword_miner(Job& job, const MinerRunOptions& options, const MinerLive& live,
                                  KeywordAdmission& admission, const MinerEvents& events);
+
+// The exports of the miner list (GBK), reporting the rows done each time their whole percentage
+// moves on. The text export: every keyword followed by CR LF.
+Text miner_text_export(const TextList& keywords, const ProgressReport& progress = {});
+// The table export: the column titles, then every row's cells, each title and cell followed by
+// a TAB and every line by CR LF.
+Text miner_table_export(const TextList& titles, const std::vector<TextList>& rows,
+                        const ProgressReport& progress = {});
 
 }  // namespace tessaly

@@ -1,6 +1,5 @@
 #include "research/keyword_miner_export_window.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
@@ -13,31 +12,32 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "core/text/files.h"
 #include "gui/controls.h"
+#include "gui/export_file.h"
 #include "gui/gbk_qt.h"
 #include "gui/hooks.h"
+#include "gui/progress_view.h"
 #include "gui/report_list.h"
+#include "research/keyword_miner.h"
 
 namespace tessaly {
 namespace {
 
 const QString kErrorCaption = QStringLiteral("错误...");
 
-void report_write_failure(const QString& path) {
-  message_box(QStringLiteral("不能将数据写入  ") + path, kIconError, kErrorCaption);
-}
-
-// Calls fn(i) for rows 1..n, but only when the whole percentage has moved on (and for the last
-// row), so a large list costs a hundred updates of a bar, not one per row.
-template <class Fn>
-void each_percent_step(int i, int n, int& shown, Fn fn) {
-  int percent = n > 0 ? static_cast<int>(100LL * i / n) : 100;
-  if (percent != shown || i == n) {
-    shown = percent;
-    fn(percent);
-  }
-}
+// Both exports tell a failed write so; the table export tells a file it cannot make at all
+// apart. Neither says anything of a file written (the text export says so itself).
+const ExportMessages kTextExport{.failed = QStringLiteral("不能将数据写入  %1"),
+                                 .not_opened = {},
+                                 .failed_flags = kIconError,
+                                 .failed_caption = kErrorCaption,
+                                 .written = {}};
+const ExportMessages kTableExport{
+    .failed = QStringLiteral("不能将数据写入  %1"),
+    .not_opened = QStringLiteral("不能打开 %1\r\n可能此文件已被其它程序打开..."),
+    .failed_flags = kIconError,
+    .failed_caption = kErrorCaption,
+    .written = {}};
 
 }  // namespace
 
@@ -90,37 +90,24 @@ void MinerExportWindow::browse_export_path() {
 }
 
 void MinerExportWindow::save_miner_export() {
-  if (saving_) return;
-  if (text_type_->isChecked()) {
+  if (text_type_->isChecked())
     save_text();
-    return;
-  }
-  saving_ = true;
-  save_->setEnabled(false);
-  QPointer<MinerExportWindow> self(this);
-  write_table_file(list_, to_path(path_->text()), true);
-  if (!self) return;  // closed while the export let messages through
-  save_->setEnabled(true);
-  saving_ = false;
+  else
+    write_table_file(list_, to_path(path_->text()), true);
 }
 
 void MinerExportWindow::save_text() {
+  TextList keywords;
   const int n = list_ ? list_->lv_row_count() : 0;
+  for (int r = 0; r < n; ++r) keywords.push_back(list_->lv_get_cell(r, 0));
   const QString title = windowTitle();
   progress_->show();
-  progress_->setRange(1, std::max(n, 1));
+  show_progress(progress_, {0, n}, BarScale::ItemNumber);
   setWindowTitle(QStringLiteral("整理数据中"));
-  // The lines are gathered as Qt text and converted to GBK in one pass.
-  QString text;
-  int shown = -1;
-  for (int i = 1; i <= n; ++i) {
-    each_percent_step(i, n, shown, [&](int) { progress_->setValue(i); });
-    text += list_->report_model()->cell(i - 1, 0);
-    text += QStringLiteral("\r\n");
-  }
-  if (!replace_file(to_path(path_->text()), to_gbk(text))) {
+  const Text text = miner_text_export(
+      keywords, [bar = progress_](const Progress& row) { show_progress(bar, row, BarScale::ItemNumber); });
+  if (!write_export(to_path(path_->text()), text, kTextExport)) {
     setWindowTitle(title);
-    report_write_failure(path_->text());
     return;
   }
   hide();
@@ -143,9 +130,9 @@ ExportProgressWindow::ExportProgressWindow(QWidget* parent) : ToolWindow(kWindow
   layout->addWidget(frame_);
 }
 
-void ExportProgressWindow::show_percent(int percent) {
-  fill_->setGeometry(1, 1, std::max(0, (frame_->width() - 3) * percent / 100), 18);
-  fill_->setText(QString::number(percent) + QStringLiteral("%"));
+void ExportProgressWindow::show_rows(const Progress& rows) {
+  fill_->setGeometry(1, 1, std::max(0, (frame_->width() - 3) * rows.percent() / 100), 18);
+  fill_->setText(percent_text(rows));
   fill_->repaint();
 }
 
@@ -155,50 +142,35 @@ void ExportProgressWindow::show_done() {
   QTimer::singleShot(150, this, [this] { close(); });
 }
 
-void show_export_progress(int percent) {
+void show_export_progress(const Progress& rows) {
   auto* window = open_window<ExportProgressWindow>();
-  if (percent >= 100) {
+  if (rows.percent() >= 100) {
     if (window) window->show_done();
     return;
   }
   if (!window) window = open_tool_window<ExportProgressWindow>();
-  if (!window) return;
-  window->show_percent(percent);
-  QCoreApplication::processEvents();
+  if (window) window->show_rows(rows);
 }
 
-bool write_table_file(const ReportList* source, const std::string& path, bool show_progress) {
-  // The progress window lets messages through: the list may go away meanwhile.
-  QPointer<const ReportList> list(source);
-  const QString shown_path = from_path(path);
-  {
-    TextFile probe = open_file(path, FileMode::Append);  // opened, never emptied
-    if (!probe.is_open()) {
-      message_box(
-          QStringLiteral("不能打开 ") + shown_path + QStringLiteral("\r\n可能此文件已被其它程序打开..."),
-          kIconError, kErrorCaption);
-      return false;
-    }
-  }
-  // The table is gathered as Qt text and converted to GBK in one pass.
-  const QString tab = QStringLiteral("\t"), line_end = QStringLiteral("\r\n");
-  QString table;
-  const int columns = list ? list->report_model()->columnCount() : 0;
-  for (int c = 0; c < columns; ++c) table += list->report_model()->column_title(c) + tab;
-  table += line_end;
-  const int n = list ? list->lv_row_count() : 0;
-  int shown = -1;
-  for (int i = 1; i <= n; ++i) {
-    if (show_progress) each_percent_step(i, n, shown, [](int percent) { show_export_progress(percent); });
-    if (!list || i > list->lv_row_count()) break;  // cleared or gone meanwhile
-    for (int c = 0; c < columns; ++c) table += list->report_model()->cell(i - 1, c) + tab;
-    table += line_end;
-  }
-  if (!replace_file(path, to_gbk(table))) {
-    report_write_failure(shown_path);
-    return false;
-  }
-  return true;
+bool write_table_file(const ReportList* list, const std::string& path, bool show_progress) {
+  // The rows are read only once the file could be made: a file that cannot be written shows no
+  // progress.
+  return build_and_write_export(
+      path,
+      [list, show_progress] {
+        TextList titles;
+        std::vector<TextList> rows;
+        const int columns = list ? list->report_model()->columnCount() : 0;
+        const int n = list ? list->lv_row_count() : 0;
+        for (int c = 0; c < columns; ++c) titles.push_back(list->lv_get_column_title(c));
+        for (int r = 0; r < n; ++r) {
+          TextList& row = rows.emplace_back();
+          for (int c = 0; c < columns; ++c) row.push_back(list->lv_get_cell(r, c));
+        }
+        return miner_table_export(titles, rows,
+                                  show_progress ? ProgressReport(show_export_progress) : nullptr);
+      },
+      kTableExport);
 }
 
 }  // namespace tessaly

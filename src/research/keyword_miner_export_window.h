@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "core/jobs/progress.h"
 #include "gui/report_list.h"
 #include "gui/tool_window.h"
 
@@ -41,7 +42,6 @@ class MinerExportWindow : public ToolWindow {
   QPushButton* save_;
   QProgressBar* progress_;
   QPointer<ReportList> list_;
-  bool saving_ = false;  // the table export lets the window process messages while it runs
 };
 
 // Window 33: "请稍候，正在导出数据..." over a bar (标签1 filling the frame 外形框2).
@@ -50,7 +50,7 @@ class ExportProgressWindow : public ToolWindow {
  public:
   static constexpr int kWindow = 33;
   explicit ExportProgressWindow(QWidget* parent = nullptr);
-  void show_percent(int percent);
+  void show_rows(const Progress& rows);
   void show_done();
 
  private:
@@ -59,9 +59,10 @@ class ExportProgressWindow : public ToolWindow {
   QLabel* fill_;
 };
 
-// Shows, updates or closes the export progress window: below 100 it opens the window when it is
-// not open and shows the percentage; at 100 it shows "已完成" and closes the window shortly after.
-void show_export_progress(int percent);
+// Shows, updates or closes the export progress window: below 100 percent it opens the window
+// when it is not open and shows the percentage; at 100 it shows "已完成" and closes the window
+// shortly after.
+void show_export_progress(const Progress& rows);
 
 // Writes every row of the list as a line of its cells, each followed by a TAB, under a header
 // line of the column titles (every line ends with TAB CR LF; GBK). Reports a failure in a

@@ -19,6 +19,7 @@
 #include "gui/gbk_qt.h"
 #include "gui/hooks.h"
 #include "gui/input_checks.h"
+#include "gui/progress_view.h"
 #include "gui/report_list.h"
 #include "gui/tool_window.h"
 #include "gui/worker_task.h"
@@ -102,8 +103,7 @@ KeywordMinerPage::KeywordMinerPage(QWidget* parent) : QWidget(parent) {
   }
   must_contain_ = make_check(this, "包含", QStringLiteral("必需包含关键词"), false);
   progress_ = make_progress(this, "进度条关键词挖掘");
-  progress_->setRange(0, kMinerSourceCount);
-  progress_->setValue(0);
+  show_progress(progress_, {0, kMinerSourceCount});
   progress_->setFormat(QStringLiteral("%v/%m"));  // sources ended
 
   auto* side = new QVBoxLayout;
@@ -170,7 +170,7 @@ void KeywordMinerPage::start_keyword_search() {
   MinerRunOptions options;
   options.seed = to_gbk(seed_->text());
   set_header(counter(0, "]获取中"));
-  progress_->setValue(0);
+  show_progress(progress_, {0, kMinerSourceCount});
   for (size_t i = 0; i < std::size(kSourceBoxes); ++i)
     if (sources_[i]->isChecked()) options.sources.push_back(kSourceBoxes[i].source);
 
@@ -196,9 +196,7 @@ void KeywordMinerPage::start_keyword_search() {
     events.word_library_empty = [&bridge, list] {
       bridge.post([list] { list->report_model()->set_column_title(0, QStringLiteral("关键词[0]结束")); });
     };
-    events.source_ended = [&bridge, progress](MinerSource, int ended) {
-      bridge.set_progress(progress, ended);
-    };
+    events.sources_ended = bar_progress(bridge, progress);
     MinerRunResult result = run_keyword_miner(bridge.job(), options, *live, *admission, events);
     run_end->last.store(result.last);
     run_end->failed_requests.store(result.unanswered().failed);
@@ -243,7 +241,7 @@ void KeywordMinerPage::show_admitted() {
 void KeywordMinerPage::announce_end(const JobOutcome& outcome) {
   if (outcome.end == JobEnd::Stopped) {
     // The bar falls back as the sources are stopped; the counter keeps its running text.
-    progress_->setValue(0);
+    show_progress(progress_, {0, kMinerSourceCount});
     return;
   }
   if (outcome.end != JobEnd::Done || !run_end_->any_source.load()) return;

@@ -423,6 +423,13 @@ Text push_result_line(int position, const Text& url, const Text& status_cell) {
   return to_text(position) + "---" + url + "---" + status_cell;
 }
 
+Text push_export_text(const std::vector<PushResultRow>& rows) {
+  Text text;
+  for (size_t i = 0; i < rows.size(); ++i)
+    text += push_result_line(static_cast<int>(i) + 1, rows[i].url, rows[i].status_cell) + "\r\n";
+  return text;
+}
+
 Text push_summary_text(const PushTotals& totals) {
   Text text = gbk("成功") + to_text(totals.pushed) + gbk("条，今日剩余") +
               (totals.remain >= 0 ? to_text(totals.remain) + gbk("条") : gbk("未知"));

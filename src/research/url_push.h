@@ -105,6 +105,14 @@ Text push_status_cell(const PushedUrl& url);
 // break): position "---" URL "---" 状态 cell.
 Text push_result_line(int position, const Text& url, const Text& status_cell);
 
+// A row of the result list, and the export file of the rows: push_result_line of each, numbered
+// from 1, every line followed by CR LF.
+struct PushResultRow {
+  Text url;
+  Text status_cell;
+};
+Text push_export_text(const std::vector<PushResultRow>& rows);
+
 // The numbers of the summary line: URLs pushed in this run so far, the day's quota left as the
 // last answer said (-1 before any answer), and the lines the cleaning left out.
 struct PushTotals {

@@ -4,16 +4,17 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include <functional>
 #include <memory>
 
 #include "core/http/pacing.h"
 #include "core/text/files.h"
 #include "gui/controls.h"
+#include "gui/export_file.h"
 #include "gui/gbk_qt.h"
 #include "gui/hooks.h"
 #include "gui/input_checks.h"
 #include "gui/line_list.h"
+#include "gui/progress_view.h"
 #include "gui/recording.h"
 #include "gui/worker_task.h"
 #include "monitor/recording.h"
@@ -28,13 +29,13 @@ constexpr int kSummarySlot = 0;  // the summary label's text, for Bridge::post_l
 // Writes each URL's status into its row, moves the bar, and shows the summary after each batch.
 class RowSink : public PushSink {
  public:
-  RowSink(Bridge& bridge, ReportList* rows, QLabel* summary, std::function<void(int, int)> progress,
-          int total)
-      : bridge_(bridge), rows_(rows), summary_(summary), progress_(std::move(progress)), total_(total) {}
+  RowSink(Bridge& bridge, ReportList* rows, QLabel* summary, ProgressReport progress, int total)
+      : bridge_(bridge), rows_(rows), summary_(summary), progress_(std::move(progress)), urls_{0, total} {}
 
   void url_done(const PushedUrl& url) override {
     bridge_.set_cell(rows_, url.position - 1, kStatusColumn, push_status_cell(url));
-    progress_(++done_, total_);
+    ++urls_.done;
+    progress_(urls_);
   }
   void batch_done(const PushTotals& totals) override {
     QLabel* summary = summary_;
@@ -46,9 +47,8 @@ class RowSink : public PushSink {
   Bridge& bridge_;
   ReportList* rows_;
   QLabel* summary_;
-  std::function<void(int, int)> progress_;
-  int total_;
-  int done_ = 0;
+  ProgressReport progress_;
+  Progress urls_;
 };
 
 }  // namespace
@@ -155,8 +155,7 @@ void UrlPushWindow::toggle_push() {
       [options, rows, bar, summary] {
         rows->lv_clear();
         rows->lv_append_numbered(options->list.urls);
-        bar->setRange(0, static_cast<int>(options->list.urls.size()));
-        bar->setValue(0);
+        show_progress(bar, {0, static_cast<long long>(options->list.urls.size())});
         PushTotals before{.blank = options->list.blank,
                           .duplicate = options->list.duplicate,
                           .not_url = options->list.not_url};
@@ -169,21 +168,19 @@ void UrlPushWindow::toggle_push() {
         WindowRecording recording(bridge, store::Tool::Push);
         monitor::PushRecording recorded(sink, recording.run());
         const PushResult result = run_url_push(bridge.job(), *options, recorded);
-        const int icon = result.end == PushEnd::Done          ? 0
-                         : result.end == PushEnd::QuotaUsedUp ? kIconInformation
-                                                              : kIconError;
+        const MessageFlags icon = result.end == PushEnd::Done          ? MessageFlags{}
+                                  : result.end == PushEnd::QuotaUsedUp ? kIconInformation
+                                                                       : kIconError;
         bridge.message_box(from_gbk(push_end_message(result)), icon);
       });
 }
 
 void UrlPushWindow::export_results() {
-  Text lines;
+  std::vector<PushResultRow> rows;
   for (int r = 0; r < rows_->lv_row_count(); ++r)
-    lines +=
-        push_result_line(r + 1, rows_->lv_get_cell(r, kUrlColumn), rows_->lv_get_cell(r, kStatusColumn)) +
-        "\r\n";
+    rows.push_back({rows_->lv_get_cell(r, kUrlColumn), rows_->lv_get_cell(r, kStatusColumn)});
   // The file name is typed by the user: a native name, not program text.
-  write_export_file(program_folder() + "/" + to_path(file_name_->text()), lines);
+  write_export(program_folder() + "/" + to_path(file_name_->text()), push_export_text(rows));
 }
 
 }  // namespace tessaly

@@ -115,7 +115,7 @@ class CollectionTest : public QObject {
     QCOMPARE(hooks.messages.size(), size_t(1));
     QCOMPARE(hooks.messages[0].text, QStringLiteral("采集方式为词库网采集：一共采集了24条数据"));
     QCOMPARE(hooks.messages[0].caption, QStringLiteral("友情提示"));
-    QCOMPARE(hooks.messages[0].flags, 0);
+    QCOMPARE(hooks.messages[0].flags, MessageFlags{});
     QCOMPARE(f.start->text(), QStringLiteral("开始采集"));
     QCOMPARE(f.wordlib.requests("/s").size(), size_t(10));
     QVERIFY(every_request_carries(f.wordlib.requests("/s"), "ciku_session=logged-in"));

@@ -19,7 +19,7 @@ namespace {
 const char* kEmail = "me@example.com";
 const char* kPassword = "pa ss&word=1+%";
 
-const RecordedMessage kFinished{QStringLiteral("恭喜你，全部解析完毕鸟！"), 0, QStringLiteral("信息：")};
+const RecordedMessage kFinished{QStringLiteral("恭喜你，全部解析完毕鸟！"), {}, QStringLiteral("信息：")};
 
 }  // namespace
 

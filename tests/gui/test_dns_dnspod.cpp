@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include <filesystem>
+
 #include "core/http/cookie_store.h"
 #include "core/text/charset.h"
 #include "core/text/files.h"
@@ -24,7 +26,8 @@ namespace {
 const char* kEmail = "owner@example.com";
 const char* kPassword = "s3cret&+=%";
 
-const RecordedMessage kFinished{QStringLiteral("Yes，全部添加成功！"), 64, QStringLiteral("完成提示：")};
+const RecordedMessage kFinished{QStringLiteral("Yes，全部添加成功！"), kIconInformation,
+                                QStringLiteral("完成提示：")};
 
 }  // namespace
 
@@ -304,9 +307,18 @@ class DnspodTest : public QObject, public DnsPageFixture<DnspodSite> {
     QVERIFY(!list->lv_is_checked(0) && list->lv_is_checked(1) && list->lv_is_checked(2) &&
             !list->lv_is_checked(5));
 
-    // Export of the ticked names.
+    // Export of the ticked names: written without a word; a file that cannot be written is told.
+    const std::string exported = program_path({"dnspod导出的域名.txt"});
+    const size_t shown = hooks->messages.size();
     click(control<QPushButton>(w, "按钮导出域名"));
-    QCOMPARE(read_file(program_path({"dnspod导出的域名.txt"})), std::string("beta.com\r\ngamma.com\r\n"));
+    QCOMPARE(read_file(exported), std::string("beta.com\r\ngamma.com\r\n"));
+    QCOMPARE(hooks->messages.size(), shown);
+    std::filesystem::remove(exported);
+    QVERIFY(make_dir(exported));  // a folder where the file should go
+    click(control<QPushButton>(w, "按钮导出域名"));
+    QCOMPARE(hooks->messages.back().text, QStringLiteral("导出失败，无法写入文件：") + from_path(exported));
+    QCOMPARE(hooks->messages.back().flags, kIconError);
+    std::filesystem::remove_all(exported);
 
     // Deletion: the ticked domains leave the account, the rows stay in the list.
     size_t before = hooks->messages.size();

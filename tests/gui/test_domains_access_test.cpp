@@ -87,7 +87,7 @@ class AccessTestTest : public QObject {
     QCOMPARE(hooks.message_texts(),
              QStringList{QStringLiteral("查询完毕不能访问的域名一共有2个，其中1个查询失败")});
     QCOMPARE(hooks.messages[0].caption, QStringLiteral("友情提示"));
-    QCOMPARE(hooks.messages[0].flags, 0);
+    QCOMPARE(hooks.messages[0].flags, MessageFlags{});
     save_screenshot(x.w, "window05_run");
 
     // A second run keeps the flagged box and counts only its own results.

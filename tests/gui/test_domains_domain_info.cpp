@@ -130,7 +130,7 @@ class DomainInfoTest : public QObject {
     QCOMPARE(x.whois->text(), QStringLiteral("开始查询"));
     QCOMPARE(hooks.message_texts().last(), QStringLiteral("查询完毕"));
     QCOMPARE(hooks.messages.back().caption, QStringLiteral("友情提示"));
-    QCOMPARE(hooks.messages.back().flags, 0);
+    QCOMPARE(hooks.messages.back().flags, MessageFlags{});
     QCOMPARE(chinaz_->whois_requests("late-site.com"), 2);  // its first page lacked the whois block
 
     QCOMPARE(row_of(x.rows, 0, 7), sl({"a.com", "Reg A", "ns1.a.com", "dns1.a.com", "2024年01月02日",

@@ -239,7 +239,7 @@ class DomainGeneratorsTest : public QObject {
     QCOMPARE(hooks.clipboard[0], control<LineBox>(w, "编辑框2")->toPlainText());
     QCOMPARE(hooks.messages.back().text, QStringLiteral("恭喜你，复制成功了"));
     QCOMPARE(hooks.messages.back().caption, QStringLiteral("友情提示："));
-    QCOMPARE(hooks.messages.back().flags, 0);
+    QCOMPARE(hooks.messages.back().flags, MessageFlags{});
     click(control<QPushButton>(w, "按钮2"));
     QVERIFY(control<LineBox>(w, "编辑框1")->toPlainText().isEmpty());
   }

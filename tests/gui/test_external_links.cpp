@@ -136,7 +136,7 @@ class ExternalLinksTest : public QObject {
       const QString text = hooks.messages[0].text;
       QVERIFY2(text.contains(from_path(template_file())), qPrintable(text));
       QVERIFY(!text.contains(u'\\'));
-      QCOMPARE(hooks.messages[0].flags & 0x0F, kButtonsYesNo);
+      QVERIFY(has_flags(hooks.messages[0].flags, kButtonsYesNo));
       QVERIFY(hooks.shell_targets.isEmpty());  // answered no
       save_screenshot(win.w, "link_tool_first_run");
       win.close();
@@ -173,14 +173,14 @@ class ExternalLinksTest : public QObject {
       QVERIFY(wait_until([&] { return hooks.messages.size() == 1; }));
       hooks.messages.clear();
       paste(win.domains, QStringLiteral("a.cn"));
-      hooks.next_answers = {kAnswerYes};
+      hooks.next_answers = {MessageAnswer::Yes};
       click(win.start);
       QCOMPARE(hooks.messages.size(), size_t(1));
       const QString text = hooks.messages[0].text;
       // The file by its real path (not a Windows-style one), and the folder offered.
       QVERIFY2(text.contains(from_path(template_file())), qPrintable(text));
       QVERIFY(!text.contains(u'\\'));
-      QCOMPARE(hooks.messages[0].flags & 0x0F, kButtonsYesNo);
+      QVERIFY(has_flags(hooks.messages[0].flags, kButtonsYesNo));
       QCOMPARE(hooks.shell_targets, QStringList{from_path(link_folder())});
       QVERIFY(win.idle());
       win.close();

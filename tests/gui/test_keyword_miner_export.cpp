@@ -215,11 +215,11 @@ class KeywordMinerExportTest : public QObject {
     QVERIFY(p.window.grab().save(folder + QStringLiteral("/miner_page_run.png")));
     ToolWindow* w = p.open_export();
     QVERIFY(w->grab().save(folder + QStringLiteral("/miner_export.png")));
-    show_export_progress(40);
+    show_export_progress({40, 100});
     QVERIFY(open_window(ExportProgressWindow::kWindow)
                 ->grab()
                 .save(folder + QStringLiteral("/miner_export_progress.png")));
-    show_export_progress(100);
+    show_export_progress({100, 100});
     QVERIFY(wait_until([] { return open_window(ExportProgressWindow::kWindow) == nullptr; }));
   }
 };

@@ -360,10 +360,10 @@ class MainWindowTest : public QObject {
     reset_ui_hooks();  // the real message box
     struct Box {
       QString caption;
-      int flags;
+      MessageFlags flags;
       QStringList buttons;  // as shown
       int answer_index;
-      int answer;
+      MessageAnswer answer;
       const char* picture;
     };
     const Box boxes[] = {
@@ -371,13 +371,13 @@ class MainWindowTest : public QObject {
          kIconInformation,
          {QStringLiteral("确定")},
          0,
-         kAnswerOk,
+         MessageAnswer::Ok,
          "message_box"},
         {QStringLiteral("信息："),
          kButtonsYesNo,
          {QStringLiteral("是(&Y)"), QStringLiteral("否(&N)")},
          1,
-         kAnswerNo,
+         MessageAnswer::No,
          "message_box_yes_no"},
     };
     for (const Box& b : boxes) {

@@ -230,11 +230,11 @@ class RewriterTest : public QObject {
     struct Step {
       const char* button;
       const char* file;
-      int answer;
+      MessageAnswer answer;
     };
-    const Step steps[] = {{"按钮4", "伪原创词表.txt", kAnswerYes},
-                          {"按钮5", "原文本.txt", kAnswerNo},
-                          {"按钮2", "原文本.txt", kAnswerYes}};
+    const Step steps[] = {{"按钮4", "伪原创词表.txt", MessageAnswer::Yes},
+                          {"按钮5", "原文本.txt", MessageAnswer::No},
+                          {"按钮2", "原文本.txt", MessageAnswer::Yes}};
     for (const Step& step : steps) {
       hooks.messages.clear();
       hooks.shell_targets.clear();
@@ -244,9 +244,9 @@ class RewriterTest : public QObject {
       const RecordedMessage& m = hooks.messages[0];
       QVERIFY2(m.text.contains(from_path(rewriter_file(step.file))), qPrintable(m.text));
       QVERIFY(!m.text.contains(u'\\'));  // a path of this system, not a Windows one
-      QCOMPARE(m.flags & 0x0F, kButtonsYesNo);
+      QVERIFY(has_flags(m.flags, kButtonsYesNo));
       QCOMPARE(hooks.shell_targets,
-               step.answer == kAnswerYes ? QStringList{from_path(rewriter_folder())} : QStringList{});
+               step.answer == MessageAnswer::Yes ? QStringList{from_path(rewriter_folder())} : QStringList{});
       QVERIFY(wait_until_idle(w_));
     }
     QCOMPARE(get("原文本.txt"), Bytes());  // nothing ran

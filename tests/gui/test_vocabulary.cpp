@@ -253,7 +253,7 @@ class VocabularyTest : public QObject {
     QCOMPARE(p.hooks.clipboard, QStringList{QString()});
     QCOMPARE(p.hooks.message_texts(), QStringList{QStringLiteral("复制成功")});
     QCOMPARE(p.hooks.messages.back().caption, QStringLiteral("信息："));
-    QCOMPARE(p.hooks.messages.back().flags, 0);
+    QCOMPARE(p.hooks.messages.back().flags, MessageFlags{});
 
     p.tick("选择框中间词汇", false);
     QStringList out = p.run();

@@ -1,6 +1,7 @@
 // The window side of the job contract: captions and enabled states follow the job's state, every
 // run ends once (done, stopped, failed) after its last write, and closing a tool window stops its
 // jobs. "Nothing more happens" is checked after the job has reported its end.
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -14,6 +15,7 @@
 #include "gui/controls.h"
 #include "gui/gbk_qt.h"
 #include "gui/line_box.h"
+#include "gui/progress_view.h"
 #include "gui/report_list.h"
 #include "gui/support/gui_test.h"
 #include "gui/tool_window.h"
@@ -130,10 +132,10 @@ class WorkerTaskTest : public QObject {
     JobWindow w;
     HookRecorder hooks;
     QString caption_during_message;
-    ui_hooks().message_box = [&](const QString& text, int, const QString&) {
+    ui_hooks().message_box = [&](const QString& text, MessageFlags, const QString&) {
       caption_during_message = w.start->text();
-      hooks.messages.push_back({text, 0, {}});
-      return 1;
+      hooks.messages.push_back({text, {}, {}});
+      return MessageAnswer::Ok;
     };
     w.on_start([out = w.out](Bridge& b) {
       b.append(out, "done\r\n");
@@ -301,6 +303,46 @@ class WorkerTaskTest : public QObject {
     go_on = false;
     QTRY_VERIFY(!task->active());
     delete window;
+  }
+
+  void progress_shows_on_bars_in_items_from_the_first_item_or_in_percents() {
+    struct Case {
+      Progress progress;
+      BarScale scale;
+      BarState shown;
+    };
+    const std::vector<Case> cases = {
+        {{0, 0}, BarScale::Done, {0, 1, 0}},  // nothing to do: an empty bar, not a busy one
+        {{3, 7}, BarScale::Done, {0, 7, 3}},        {{3, 7}, BarScale::ItemNumber, {1, 7, 3}},
+        {{0, 0}, BarScale::ItemNumber, {1, 1, 0}},  {{3, 7}, BarScale::Percent, {0, 100, 42}},
+        {{7, 7}, BarScale::Percent, {0, 100, 100}},
+    };
+    for (const Case& c : cases) QVERIFY(bar_state(c.progress, c.scale) == c.shown);
+    QCOMPARE(percent_text({2, 3}), QStringLiteral("66%"));
+
+    // A worker reports through its bridge, a new total among the reports: each bar ends where
+    // the window thread puts it for the last report.
+    JobWindow w;
+    const BarScale scales[] = {BarScale::Done, BarScale::ItemNumber, BarScale::Percent};
+    std::vector<QProgressBar*> bars;
+    for (int i = 0; i < 3; ++i) bars.push_back(make_progress(&w.window, "进度条"));
+    w.on_start([bars, scales](Bridge& bridge) {
+      for (int i = 0; i < 3; ++i) {
+        ProgressReport report = bar_progress(bridge, bars[static_cast<size_t>(i)], scales[i]);
+        for (long long n = 0; n <= 40; ++n) report({n, 40});
+        for (long long n = 0; n <= 9; ++n) report({n, 1000});
+      }
+    });
+    click(w.start);
+    QVERIFY(wait_until([&] { return w.ended(); }));
+    for (int i = 0; i < 3; ++i) {
+      const QProgressBar* bar = bars[static_cast<size_t>(i)];
+      QVERIFY((BarState{bar->minimum(), bar->maximum(), bar->value()}) == bar_state({9, 1000}, scales[i]));
+    }
+    QProgressBar window_bar;
+    show_progress(&window_bar, {9, 1000}, BarScale::ItemNumber);
+    QVERIFY((BarState{window_bar.minimum(), window_bar.maximum(), window_bar.value()}) ==
+            bar_state({9, 1000}, BarScale::ItemNumber));
   }
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "content/line_tools.h"
@@ -47,13 +48,16 @@ TEST(LineTools, DedupeLargeListWithProgress) {
   Job job;
   std::string text;
   for (int i = 0; i < 100000; ++i) text += std::to_string(i % 30000) + "\r\n";
-  int last_done = -1, total = 0, calls = 0;
-  DedupeResult r = dedupe_lines(job, text, [&](int done, int t) { last_done = done, total = t, ++calls; });
+  std::vector<Progress> reports;
+  DedupeResult r = dedupe_lines(job, text, [&](const Progress& p) { reports.push_back(p); });
   EXPECT_EQ(r.after, 30000);
   EXPECT_EQ(r.text.substr(0, 6), "0\r\n1\r\n");
-  EXPECT_EQ(total, 100000);
-  EXPECT_EQ(last_done, 100000);
-  EXPECT_GT(calls, 3);
+  // From nothing done to every line done, in steps, never backwards.
+  ASSERT_GT(reports.size(), size_t(3));
+  EXPECT_EQ(reports.front(), (Progress{0, 100000}));
+  EXPECT_EQ(reports.back(), (Progress{100000, 100000}));
+  EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end(),
+                             [](const Progress& a, const Progress& b) { return a.done < b.done; }));
 }
 
 TEST(LineTools, Pinyin) {
@@ -104,14 +108,13 @@ TEST(LineTools, ShuffleWritesEveryLineOnce) {
     text += line + "\r\n";
     source.insert(line);
   }
-  int last_done = 0, total = 0;
-  std::string out = shuffle_lines(job, text, 12345, [&](int d, int t) { last_done = d, total = t; });
+  Progress last;
+  std::string out = shuffle_lines(job, text, 12345, [&](const Progress& p) { last = p; });
   std::multiset<std::string> shuffled;
   for (auto& l : split_lines(out)) shuffled.insert(l);
   EXPECT_EQ(shuffled, source);
   EXPECT_NE(out, text);
-  EXPECT_EQ(last_done, 40000);
-  EXPECT_EQ(total, 40000);
+  EXPECT_EQ(last, (Progress{40000, 40000}));
   EXPECT_EQ(shuffle_lines(job, "", 1), "");
 }
 

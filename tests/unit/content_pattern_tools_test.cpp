@@ -73,11 +73,11 @@ TEST(PatternTools, RenameNeverReplacesAFile) {
   write_file(dir.file("b.png"), "B");
   std::filesystem::create_directory(dir.file("sub"));
   write_file(dir.file("sub/c.txt"), "C");
-  int last = 0;
-  RenameResult r = rename_files(job, {dir.path(), 8, ".jpg"}, [&](int done, int) { last = done; });
+  Progress last;
+  RenameResult r = rename_files(job, {dir.path(), 8, ".jpg"}, [&](const Progress& p) { last = p; });
   EXPECT_EQ(r.total, 2);
   EXPECT_EQ(r.renamed, 2);
-  EXPECT_EQ(last, 2);
+  EXPECT_EQ(last, (Progress{2, 2}));
   std::set<std::string> contents;
   for (auto& e : std::filesystem::directory_iterator(dir.path())) {
     if (e.is_directory()) continue;

@@ -68,6 +68,34 @@ TEST_F(FilesFaultsTest, AWriteThatFailsPartWayLeavesTheEarlierFileWhole) {
   EXPECT_FALSE(write_file(target, later));
 }
 
+TEST_F(FilesFaultsTest, AFailedWholeWriteTellsWhetherTheFileCouldBeMadeAndLeavesNothingBehind) {
+  const std::string target = folder.file("list.txt");
+  ASSERT_TRUE(write_file(target, "earlier"));
+  // No folder: nothing could be made.
+  EXPECT_EQ(replace_file_telling(folder.file("missing/list.txt"), "new"), FileWrite::NotOpened);
+  EXPECT_FALSE(file_exists(folder.file("missing")));
+  // Made, then cut short as on a full disk.
+  set_write_fault(target, 2);
+  EXPECT_EQ(replace_file_telling(target, "new text"), FileWrite::NotWritten);
+  set_write_fault("");
+  EXPECT_EQ(read_file(target), "earlier");
+  EXPECT_FALSE(file_exists(target + ".tmp"));
+  // The two steps: the file beside the target exists from the start; one never committed goes
+  // away with its writer, and the target stays as it was.
+  {
+    WholeFile file(target);
+    ASSERT_TRUE(file.is_open());
+    EXPECT_TRUE(file_exists(target + ".tmp"));
+  }
+  EXPECT_FALSE(file_exists(target + ".tmp"));
+  EXPECT_EQ(read_file(target), "earlier");
+  WholeFile file(target);
+  EXPECT_EQ(file.commit({"new ", "text"}), FileWrite::Written);
+  EXPECT_EQ(read_file(target), "new text");
+  EXPECT_FALSE(file_exists(target + ".tmp"));
+  EXPECT_FALSE(WholeFile(folder.file("missing/list.txt")).is_open());
+}
+
 // A real full disk: a small tmpfs mounted for the test (needs root; skipped otherwise).
 TEST_F(FilesFaultsTest, AFullDiskLeavesTheEarlierFileWhole) {
   if (::geteuid() != 0) GTEST_SKIP() << "not root: no tmpfs can be mounted for the full-disk test";

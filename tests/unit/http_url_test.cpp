@@ -82,12 +82,12 @@ TEST(HttpUrl, EncodeTable) {
 }
 
 TEST(HttpUrl, DecodeTable) {
-  EXPECT_EQ(url_decode("%E4%B8%AD", true), gbk("中"));
+  EXPECT_EQ(url_decode("%E4%B8%AD", {.utf8 = true}), gbk("中"));
   EXPECT_EQ(url_decode("%d6%D0"), gbk("中"));
   EXPECT_EQ(url_decode("a%20b+c"), "a b+c");
   EXPECT_EQ(url_decode("100%"), "100%");
   EXPECT_EQ(url_decode("%zz%4"), "%zz%4");
-  EXPECT_EQ(url_decode(url_encode(gbk("收录 查询/x"), {.keep_safe = true, .utf8 = true}), true),
+  EXPECT_EQ(url_decode(url_encode(gbk("收录 查询/x"), {.keep_safe = true, .utf8 = true}), {.utf8 = true}),
             gbk("收录 查询/x"));
 }
 

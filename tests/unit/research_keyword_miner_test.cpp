@@ -119,7 +119,7 @@ struct MinerRun {
   KeywordAdmission admission{live, {}};
   MinerRunResult result;
   JobOutcome outcome;
-  std::vector<std::string> ended;
+  std::vector<Progress> ended;  // sources ended, as reported
   bool word_library_empty = false;
 
   MinerRun(const std::string& seed_utf8, std::vector<MinerSource> sources, bool remember = true) {
@@ -127,12 +127,8 @@ struct MinerRun {
     for (MinerSource s : sources) live.set_ticked(s, true);
     MinerRunOptions options{gbk(seed_utf8), sources, remember};
     MinerEvents events;
-    std::mutex mutex;
     events.word_library_empty = [this] { word_library_empty = true; };
-    events.source_ended = [&](MinerSource s, int n) {
-      std::lock_guard lock(mutex);
-      ended.push_back(std::to_string(static_cast<int>(s)) + "@" + std::to_string(n));
-    };
+    events.sources_ended = [&](const Progress& p) { ended.push_back(p); };
     Job job;
     outcome = run_job(job, [&] { result = run_keyword_miner(job, options, live, admission, events); });
   }
@@ -190,7 +186,7 @@ TEST(KeywordMinerRun, EachSourceAloneAgainstTheFakes) {
     EXPECT_EQ(run.result.requests, c.requests) << static_cast<int>(c.source);
     EXPECT_EQ(run.result.last, c.source);
     EXPECT_EQ(run.result.outcome, ItemOutcome::Result);
-    EXPECT_EQ(run.ended, std::vector<std::string>{std::to_string(static_cast<int>(c.source)) + "@1"});
+    EXPECT_EQ(run.ended, (std::vector<Progress>{{1, kMinerSourceCount}}));
   }
   EXPECT_EQ(services.sogou.foreign_uuids(), 0);  // every hint request carried its page's uuid
 }
@@ -211,7 +207,8 @@ TEST(KeywordMinerRun, FailedEmptyAndUntickedSourcesStillEnd) {
   EXPECT_EQ(run.outcome.end, JobEnd::Done);
   EXPECT_TRUE(run.keywords().empty());
   EXPECT_TRUE(run.word_library_empty);
-  EXPECT_EQ(run.ended.size(), 4u);
+  ASSERT_FALSE(run.ended.empty());
+  EXPECT_EQ(run.ended.back(), (Progress{4, kMinerSourceCount}));
   // Bing's two requests (the home page and its first suggestions) brought nothing: a failed
   // run, not an empty one.
   EXPECT_EQ(run.result.failed_requests, 2);
@@ -288,6 +285,57 @@ TEST(KeywordMinerRun, StopEndsEverySourceInTheMiddleOfARequest) {
   runner.join();
   EXPECT_EQ(outcome.end, JobEnd::Stopped);
   EXPECT_EQ(server.hanging(), 2);  // the requests were abandoned, not answered
+}
+
+TEST(KeywordMinerExport, TextAndTableBytes) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> titles;             // UTF-8
+    std::vector<std::vector<std::string>> rows;  // UTF-8
+    const char* text;                            // UTF-8
+    const char* table;                           // UTF-8
+  };
+  const std::vector<Case> cases = {
+      {"no rows", {"关键词[0]"}, {}, "", "关键词[0]\t\r\n"},
+      {"one column",
+       {"关键词[2]"},
+       {{"减肥茶"}, {"减肥药"}},
+       "减肥茶\r\n减肥药\r\n",
+       "关键词[2]\t\r\n减肥茶\t\r\n减肥药\t\r\n"},
+      {"empty cells", {"a", "b"}, {{"x", ""}, {"", "y"}}, "x\r\n\r\n", "a\tb\t\r\nx\t\t\r\n\ty\t\r\n"},
+  };
+  auto gbk_items = [](const std::vector<std::string>& utf8_items) {
+    TextList items;
+    for (const std::string& item : utf8_items) items.push_back(gbk(item));
+    return items;
+  };
+  for (const Case& c : cases) {
+    std::vector<TextList> rows;
+    TextList keywords;
+    for (const auto& row : c.rows) {
+      rows.push_back(gbk_items(row));
+      keywords.push_back(rows.back().front());
+    }
+    EXPECT_EQ(miner_text_export(keywords), gbk(c.text)) << c.name;
+    EXPECT_EQ(miner_table_export(gbk_items(c.titles), rows), gbk(c.table)) << c.name;
+  }
+}
+
+TEST(KeywordMinerExport, ProgressGoesRowByRowInWholePercents) {
+  const std::vector<TextList> rows(250, TextList{"k"});
+  const TextList keywords(250, "k");
+  std::vector<Progress> table, text;
+  miner_table_export({"t"}, rows, [&](const Progress& p) { table.push_back(p); });
+  miner_text_export(keywords, [&](const Progress& p) { text.push_back(p); });
+  EXPECT_EQ(table, text);
+  ASSERT_EQ(table.size(), 101u);  // 0% at the first row, then each percent up to 100
+  EXPECT_EQ(table.front(), (Progress{1, 250}));
+  EXPECT_EQ(table.back(), (Progress{250, 250}));
+  for (size_t i = 1; i < table.size(); ++i) EXPECT_EQ(table[i].percent(), table[i - 1].percent() + 1);
+  // Nothing to export reports nothing (the progress window never opens).
+  std::vector<Progress> none;
+  miner_table_export({"t"}, {}, [&](const Progress& p) { none.push_back(p); });
+  EXPECT_TRUE(none.empty());
 }
 
 }  // namespace

@@ -92,6 +92,9 @@ TEST(UrlPush, TextsOfTheWindowAndTheCommandLine) {
   EXPECT_EQ(push_status_cell(refused), gbk("查询失败：site error"));
   EXPECT_EQ(push_result_line(3, refused.url, push_status_cell(refused)),
             gbk("3---http://a.com/---查询失败：site error"));
+  EXPECT_EQ(push_export_text({{"http://a.com/", gbk("成功")}, {"http://b.com/", {}}}),
+            gbk("1---http://a.com/---成功\r\n2---http://b.com/---\r\n"));
+  EXPECT_EQ(push_export_text({}), "");
   EXPECT_EQ(mask_secret("a T0kenAbc123 b T0kenAbc123", kToken), "a ****** b ******");
   EXPECT_EQ(mask_secret("nothing", ""), "nothing");
 }

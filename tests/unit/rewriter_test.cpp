@@ -81,8 +81,8 @@ struct RecordingSink : LibrarySink {
   std::vector<int> percents;
   std::atomic<int> finishes{0};
   std::function<void()> on_progress = [] {};
-  void progress(int percent) override {
-    percents.push_back(percent);
+  void progress(const Progress& chunks) override {
+    percents.push_back(chunks.percent());
     on_progress();
   }
   void finished(int, long long) override { ++finishes; }
@@ -90,7 +90,7 @@ struct RecordingSink : LibrarySink {
 
 struct SplitRecorder : SplitSink {
   std::vector<int> percents;
-  void progress(int percent) override { percents.push_back(percent); }
+  void progress(const Progress& files) override { percents.push_back(files.percent()); }
 };
 
 Text numbered_lines(int from, int to) {

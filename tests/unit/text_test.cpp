@@ -52,6 +52,9 @@ TEST(Text, SplitRules) {
   EXPECT_EQ(count_lines("a\r\nb\r\n"), 2);
   EXPECT_EQ(count_lines("a\r\n\r\nb"), 3);
   EXPECT_EQ(count_lines(""), 0);
+  // join_lines writes what split_lines reads: every item, each followed by CR LF.
+  for (const char* text : {"", "\r\n", "a\r\n", "a\r\n\r\nb\r\n"})
+    EXPECT_EQ(join_lines(split_lines(text)), text) << text;
 }
 
 TEST(Text, TrimAndNumbers) {

@@ -9,16 +9,22 @@
 namespace tessaly {
 namespace {
 
+// A block's first report comes before any of its lines, right after the report of the block
+// before (every block of these tests writes a line per step).
 struct Recorder : VocabularySink {
   std::vector<std::string> lines;
-  std::vector<std::pair<int, int>> blocks;  // maximum, position at the block's start
-  int position = -1;
-  void begin_block(int maximum, int start) override {
-    blocks.emplace_back(maximum, start);
-    position = start;
+  std::vector<std::pair<long long, long long>> blocks;  // maximum, position at the block's start
+  long long position = -1;
+  bool after_report = true;
+  void line(std::string_view l) override {
+    lines.emplace_back(l);
+    after_report = false;
   }
-  void line(std::string_view l) override { lines.emplace_back(l); }
-  void progress(int p) override { position = p; }
+  void progress(const Progress& p) override {
+    if (after_report) blocks.emplace_back(p.total, p.done);
+    after_report = true;
+    position = p.done;
+  }
 };
 
 TextList items(std::initializer_list<const char*> utf8) {
@@ -130,7 +136,7 @@ TEST(Vocabulary, RandomModeDrawsCountLinesPerBlock) {
   }
   EXPECT_GT(seen_r1.size(), 1u);  // drawn, not one fixed combination
   // Each block sets the maximum to the count; the bar, full after the first, stays full.
-  std::vector<std::pair<int, int>> blocks(6, {50, 50});
+  std::vector<std::pair<long long, long long>> blocks(6, {50, 50});
   blocks[0] = {50, 0};
   EXPECT_EQ(r.blocks, blocks);
 
@@ -160,7 +166,8 @@ TEST(Vocabulary, ProgressKeepsItsPositionWithinEachNewMaximum) {
   generate_vocabulary(job, o, r);
   // F1 (max 2) starts at 1 and fills; F2 (max 5) starts from 2 and fills; F3/F4 (max 2) hold
   // the bar at 2; F5/F6 (max 5) start from 2 again.
-  const std::vector<std::pair<int, int>> expected = {{2, 1}, {5, 2}, {2, 2}, {2, 2}, {5, 2}, {5, 5}};
+  const std::vector<std::pair<long long, long long>> expected = {{2, 1}, {5, 2}, {2, 2},
+                                                                 {2, 2}, {5, 2}, {5, 5}};
   EXPECT_EQ(r.blocks, expected);
   EXPECT_EQ(r.position, 5);
 }

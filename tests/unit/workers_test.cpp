@@ -149,7 +149,11 @@ TEST(Pool, EveryRowOnceAndNeverMoreWorkersThanTheLimit) {
                                  }
                                  --now;
                                },
-                           .progress = [&](long long done) { progress.push_back(done); }});
+                           .progress =
+                               [&](const Progress& p) {
+                                 EXPECT_EQ(p.total, c.rows);
+                                 progress.push_back(p.done);
+                               }});
     });
     EXPECT_EQ(outcome.end, JobEnd::Done);
     EXPECT_TRUE(result.complete);
@@ -269,22 +273,40 @@ TEST(Pool, WindDownFinishesTheRowsTakenAndTakesNoMore) {
 }
 
 TEST(Pool, AWorkerFailureFailsTheRunAfterTheOthersEnd) {
+  // Rows 0 to 2 hold their workers until the worker of row 3 has thrown and its thread has
+  // ended: by then the pool has marked the run failed, so the held workers finish their rows
+  // and must take no other.
+  struct AtThreadEnd {
+    std::atomic<bool>* ended;
+    ~AtThreadEnd() { *ended = true; }
+  };
+  std::atomic<bool> failed_worker_gone{false};
   std::atomic<int> worked{0};
+  std::mutex m;
+  std::set<int> taken;
   Job job;
   JobOutcome outcome = run_job(job, [&] {
     run_pooled(job, plan(1000, 4),
-               {.announce = {},
+               {.announce =
+                    [&](int row, int) {
+                      std::lock_guard lock(m);
+                      taken.insert(row);
+                    },
                 .work =
                     [&](int row, int) {
-                      if (row == 10) throw std::runtime_error("row 10 broke");
-                      std::this_thread::sleep_for(200us);
+                      if (row == 3) {
+                        thread_local AtThreadEnd at_end{&failed_worker_gone};
+                        throw std::runtime_error("row 3 broke");
+                      }
+                      while (!failed_worker_gone) std::this_thread::yield();
                       ++worked;
                     },
                 .progress = {}});
   });
   EXPECT_EQ(outcome.end, JobEnd::Failed);
-  EXPECT_EQ(outcome.message, "row 10 broke");
-  EXPECT_LT(worked, 100);  // no new row was taken after the failure
+  EXPECT_EQ(outcome.message, "row 3 broke");
+  EXPECT_EQ(worked, 3);
+  EXPECT_EQ(taken, (std::set<int>{0, 1, 2, 3}));  // no new row was taken after the failure
 }
 
 TEST(Pool, RepeatingPlanGoesRoundAgainWithSeveralWorkersPerRowUntilStopped) {

@@ -132,8 +132,10 @@ struct UrlEncoding {
   bool utf8 = false;       // the GBK text is encoded as UTF-8 first
 };
 std::string url_encode(std::string_view text, UrlEncoding encoding = {});
-// "%" and two hex digits become a byte ("%" followed by anything else stays as it is); utf8:
-// the bytes are read as UTF-8 and converted to GBK.
-std::string url_decode(std::string_view text, bool utf8 = false);
+// "%" and two hex digits become a byte ("%" followed by anything else stays as it is).
+struct UrlDecoding {
+  bool utf8 = false;  // the bytes are read as UTF-8 and converted to GBK
+};
+std::string url_decode(std::string_view text, UrlDecoding decoding = {});
 
 }  // namespace tessaly

@@ -127,7 +127,7 @@ std::string url_encode(std::string_view text, UrlEncoding encoding) {
   return out;
 }
 
-std::string url_decode(std::string_view text, bool utf8) {
+std::string url_decode(std::string_view text, UrlDecoding decoding) {
   std::string bytes;
   bytes.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
@@ -138,7 +138,7 @@ std::string url_decode(std::string_view text, bool utf8) {
       bytes.push_back(text[i]);
     }
   }
-  return utf8 ? convert_charset(bytes, "UTF-8", "GBK") : bytes;
+  return decoding.utf8 ? convert_charset(bytes, "UTF-8", "GBK") : bytes;
 }
 
 }  // namespace tessaly

@@ -46,7 +46,7 @@ PoolResult run_pooled(Job& job, const PoolPlan& plan, const PoolWork& work) {
   };
   auto report = [&] {
     long long now = done.load();
-    if (now != reported && work.progress) work.progress(now);
+    if (now != reported && work.progress) work.progress({now, plan.rows});
     reported = now;
   };
   // A worker leaves when the run winds down or fails, when the rows run out, or when it is one

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/jobs/job.h"
+#include "core/jobs/progress.h"
 
 namespace tessaly {
 
@@ -29,8 +30,9 @@ struct PoolWork {
   std::function<void(int row, int worker)> announce;
   // On the worker thread: the tool's work for one row.
   std::function<void(int row, int worker)> work;
-  // On the dispatching thread, whenever the number of rows done has changed.
-  std::function<void(long long done)> progress;
+  // On the dispatching thread, whenever the number of rows done has changed: rows done of the
+  // plan's rows.
+  ProgressReport progress;
 };
 
 struct PoolResult {

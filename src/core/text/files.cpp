@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 
 namespace tessaly {
 namespace {
@@ -127,9 +128,11 @@ void set_write_fault(std::string path_part, size_t after_bytes) {
   write_fault_after = after_bytes;
 }
 
-bool write_file(const std::string& path, std::initializer_list<std::string_view> pieces) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
+namespace {
+
+// Writes the pieces to an open file and closes it.
+FileWrite fill_and_close(std::FILE* f, const std::string& path,
+                         std::initializer_list<std::string_view> pieces) {
   bool ok = true;
   size_t allowance = write_allowance(path);
   for (auto piece : pieces) {
@@ -141,19 +144,44 @@ bool write_file(const std::string& path, std::initializer_list<std::string_view>
     allowance -= allowance == SIZE_MAX ? 0 : piece.size();
     if (!piece.empty() && std::fwrite(piece.data(), 1, piece.size(), f) != piece.size()) ok = false;
   }
-  return (std::fclose(f) == 0) && ok;
+  return (std::fclose(f) == 0) && ok ? FileWrite::Written : FileWrite::NotWritten;
+}
+
+}  // namespace
+
+bool write_file(const std::string& path, std::initializer_list<std::string_view> pieces) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  return f && fill_and_close(f, path, pieces) == FileWrite::Written;
 }
 
 bool write_file(const std::string& path, std::string_view bytes) { return write_file(path, {bytes}); }
 
+WholeFile::WholeFile(std::string path)
+    : path_(std::move(path)), temp_(path_ + ".tmp"), file_(std::fopen(temp_.c_str(), "wb")) {}
+
+WholeFile::~WholeFile() {
+  if (!file_) return;
+  std::fclose(file_);
+  std::remove(temp_.c_str());
+}
+
+FileWrite WholeFile::commit(std::initializer_list<std::string_view> pieces) {
+  if (!file_) return FileWrite::NotOpened;
+  FileWrite result = fill_and_close(std::exchange(file_, nullptr), temp_, pieces);
+  if (result == FileWrite::Written && !move_file(temp_, path_)) result = FileWrite::NotWritten;
+  if (result != FileWrite::Written) std::remove(temp_.c_str());
+  return result;
+}
+
 bool replace_file(const std::string& path, std::initializer_list<std::string_view> pieces) {
-  const std::string temp = path + ".tmp";
-  if (write_file(temp, pieces) && move_file(temp, path)) return true;
-  std::remove(temp.c_str());
-  return false;
+  return WholeFile(path).commit(pieces) == FileWrite::Written;
 }
 
 bool replace_file(const std::string& path, std::string_view bytes) { return replace_file(path, {bytes}); }
+
+FileWrite replace_file_telling(const std::string& path, std::string_view bytes) {
+  return WholeFile(path).commit({bytes});
+}
 
 bool file_exists(const std::string& path) {
   struct stat st;

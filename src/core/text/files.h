@@ -34,6 +34,30 @@ bool write_file(const std::string& path, std::string_view bytes);
 // either step fails.
 bool replace_file(const std::string& path, std::string_view bytes);
 bool replace_file(const std::string& path, std::initializer_list<std::string_view> pieces);
+// How replace_file went: NotOpened when no file could be made beside the target (a missing or
+// read-only folder), NotWritten when the bytes or the rename did not go through. The target is
+// untouched unless the result is Written.
+enum class FileWrite { Written, NotOpened, NotWritten };
+FileWrite replace_file_telling(const std::string& path, std::string_view bytes);
+
+// replace_file in two steps, for a writer that builds its bytes only once it knows the file can
+// be made: the file beside the target is made at once, filled and renamed over the target by
+// commit(). Gone again when commit() is never called or fails.
+class WholeFile {
+ public:
+  explicit WholeFile(std::string path);
+  ~WholeFile();
+  WholeFile(const WholeFile&) = delete;
+  WholeFile& operator=(const WholeFile&) = delete;
+
+  bool is_open() const { return file_ != nullptr; }
+  // Once only.
+  FileWrite commit(std::initializer_list<std::string_view> pieces);
+
+ private:
+  std::string path_, temp_;
+  std::FILE* file_;
+};
 
 // A fault device for tests: while set, every write_file (and so replace_file) whose path
 // contains `path_part` stops after `after_bytes` bytes and fails, as on a full disk, leaving

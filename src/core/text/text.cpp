@@ -235,6 +235,8 @@ Text join_text(const TextList& items, std::string_view separator) {
   return out;
 }
 
+Text join_lines(const TextList& items) { return items.empty() ? Text() : join_text(items, "\r\n") + "\r\n"; }
+
 Text trim_left(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && is_space_at(text, i)) i += (text[i] == ' ') ? 1 : 2;

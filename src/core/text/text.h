@@ -43,6 +43,8 @@ std::vector<std::string_view> line_views(std::string_view text);
 int count_lines(std::string_view text);
 // Joins items with the separator between them (no trailing separator).
 Text join_text(const TextList& items, std::string_view separator);
+// Every item followed by CR LF: a list as the program's line files hold it.
+Text join_lines(const TextList& items);
 
 Text trim_both(std::string_view text);
 Text trim_left(std::string_view text);

@@ -66,9 +66,9 @@ QStringList row_of(const ReportList* list, int row, int columns) {
 
 HookRecorder::HookRecorder() {
   UiHooks& h = ui_hooks();
-  h.message_box = [this](const QString& text, int flags, const QString& caption) {
+  h.message_box = [this](const QString& text, MessageFlags flags, const QString& caption) {
     messages.push_back({text, flags, caption});
-    return next_answers.isEmpty() ? kAnswerOk : next_answers.takeFirst();
+    return next_answers.isEmpty() ? MessageAnswer::Ok : next_answers.takeFirst();
   };
   h.set_clipboard_text = [this](const QString& text) { clipboard << text; };
   h.shell_open = [this](const QString&, const QString& target) { shell_targets << target; };

@@ -63,7 +63,7 @@ W* open_from_toolbox(QWidget* main_window, const char* toolbox_button) {
 
 struct RecordedMessage {
   QString text;
-  int flags;
+  MessageFlags flags;
   QString caption;
 };
 
@@ -79,8 +79,8 @@ class HookRecorder {
   QStringList clipboard;
   QStringList shell_targets;
   int quit_requests = 0;  // quit_application() calls
-  // Answers for the next message boxes (kAnswerYes, kAnswerNo; none left: kAnswerOk).
-  QList<int> next_answers;
+  // Answers for the next message boxes (none left: OK).
+  QList<MessageAnswer> next_answers;
   // Answers for the next file dialogs (empty: cancelled) and folder dialogs.
   QStringList next_files;
   QStringList next_folders;
