@@ -137,7 +137,7 @@ int run_peer() {
   bool loaded = false;
   QObject::connect(view, &QWebEngineView::loadFinished, view, [&loaded] { loaded = true; });
   window.setCentralWidget(view);
-  view->load(QUrl(QString::fromStdString(ping_page_url())));
+  view->load(QUrl(QString::fromUtf8(ping_page_url())));
   if (!QTest::qWaitFor([&] { return loaded; }, 30000)) qFatal("the page did not load");
   report("ping_stall", probe.stop_ms());
   report("ping_stall_cpu", probe.longest_cpu_ms());
@@ -188,7 +188,7 @@ int run_steps() {
   bool loaded = false;
   QObject::connect(page, &QWebEnginePage::loadFinished, view, [&loaded] { loaded = true; });
   const double load_start = monotonic_ms();
-  view->load(QUrl(QString::fromStdString(ping_page_url())));
+  view->load(QUrl(QString::fromUtf8(ping_page_url())));
   step("step_load_call");
   if (!QTest::qWaitFor([&] { return loaded; }, 30000)) qFatal("the page did not load");
   report("step_loaded_wall", monotonic_ms() - load_start);

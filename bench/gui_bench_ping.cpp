@@ -63,11 +63,11 @@ bool polled_wait(QWebEnginePage* page, const QString& text) {
 int polled_pass(QWebEnginePage* page, int addresses) {
   int confirmed = 0;
   for (int i = 0; i < addresses; ++i) {
-    page->load(QUrl(QString::fromStdString(ping_page_url())));
+    page->load(QUrl(QString::fromUtf8(ping_page_url())));
     if (!polled_wait(page, QStringLiteral("博客地址"))) continue;
     std::string address = "peer" + std::to_string(i) + ".example";
-    script_result(page, QString::fromStdString(fill_text_input_script("1", "http://" + address)));
-    script_result(page, QString::fromStdString(click_button_input_script("1")));
+    script_result(page, QString::fromUtf8(fill_text_input_script("1", "http://" + address)));
+    script_result(page, QString::fromUtf8(click_button_input_script("1")));
     if (polled_wait(page, QStringLiteral("恭喜您，您的博客地址或RSS地址已经成功提交。"))) ++confirmed;
   }
   return confirmed;

@@ -20,14 +20,14 @@ DedupeWindow::DedupeWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
   list_ = make_list_box(nullptr, "编辑框去重复", data_text("samples/dedupe.txt"));
   status_ = make_list_box(nullptr, "编辑框去重状态框");
   status_->setReadOnly(true);
-  dedupe_ = make_button(nullptr, "按钮去重复", utf8("开始去重复"));
-  auto* full = make_button(nullptr, "按钮转拼音", utf8("转全拼"));
-  auto* initials = make_button(nullptr, "按钮1", utf8("转首拼"));
-  auto* clear = make_button(nullptr, "按钮清空", utf8("清空"));
+  dedupe_ = make_button(nullptr, "按钮去重复", QStringLiteral("开始去重复"));
+  auto* full = make_button(nullptr, "按钮转拼音", QStringLiteral("转全拼"));
+  auto* initials = make_button(nullptr, "按钮1", QStringLiteral("转首拼"));
+  auto* clear = make_button(nullptr, "按钮清空", QStringLiteral("清空"));
   progress_ = make_progress(nullptr, "进度条1");
 
   auto* side = new QVBoxLayout;
-  side->addWidget(framed(nullptr, utf8("状态提示："), status_), 1);
+  side->addWidget(framed(nullptr, QStringLiteral("状态提示："), status_), 1);
   for (QPushButton* b : {dedupe_, full, initials, clear}) {
     b->setMinimumHeight(30);
     side->addWidget(b);
@@ -40,7 +40,7 @@ DedupeWindow::DedupeWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
   layout->addWidget(progress_);
 
   dedupe_task_ = new WorkerTask(this);
-  dedupe_task_->set_start_button(dedupe_, utf8("开始去重复"), utf8("停止去重复"));
+  dedupe_task_->set_start_button(dedupe_, QStringLiteral("开始去重复"), QStringLiteral("停止去重复"));
   pinyin_task_ = new WorkerTask(this);
   connect(dedupe_, &QPushButton::clicked, this, [this] { toggle_dedupe(); });
   connect(full, &QPushButton::clicked, this, [this] { convert_pinyin(true); });
@@ -85,8 +85,8 @@ void DedupeWindow::convert_pinyin(bool full) {
 // ---------------------------------------------------------------------------------------------
 TrimWindow::TrimWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
   list_ = make_list_box(nullptr, "编辑框1", data_text("samples/trim.txt"));
-  start_ = make_button(nullptr, "按钮开始去除", utf8("开始去除"));
-  auto* clear = make_button(nullptr, "按钮清空", utf8("清空"));
+  start_ = make_button(nullptr, "按钮开始去除", QStringLiteral("开始去除"));
+  auto* clear = make_button(nullptr, "按钮清空", QStringLiteral("清空"));
   progress_ = make_progress(nullptr, "进度条1");
   auto* buttons = new QHBoxLayout;
   for (QPushButton* b : {start_, clear}) {
@@ -99,7 +99,7 @@ TrimWindow::TrimWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
   layout->addLayout(buttons);
 
   task_ = new WorkerTask(this);
-  task_->set_start_button(start_, utf8("开始去除"), utf8("停止去除"));
+  task_->set_start_button(start_, QStringLiteral("开始去除"), QStringLiteral("停止去除"));
   // A finished run leaves the stop wording; the next click only resets it.
   task_->keep_stop_wording_until_clicked(true);
   connect(start_, &QPushButton::clicked, this, [this] {
@@ -120,8 +120,8 @@ TrimWindow::TrimWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
 // ---------------------------------------------------------------------------------------------
 ShuffleWindow::ShuffleWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
   list_ = make_list_box(nullptr, "编辑框关键词", data_text("samples/shuffle.txt"));
-  start_ = make_button(nullptr, "按钮打散", utf8("点击打散"));
-  auto* clear = make_button(nullptr, "按钮清空", utf8("清空"));
+  start_ = make_button(nullptr, "按钮打散", QStringLiteral("点击打散"));
+  auto* clear = make_button(nullptr, "按钮清空", QStringLiteral("清空"));
   progress_ = make_progress(nullptr, "进度条1");
   auto* buttons = new QHBoxLayout;
   for (QPushButton* b : {start_, clear}) {
@@ -129,7 +129,7 @@ ShuffleWindow::ShuffleWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
     buttons->addWidget(b);
   }
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(framed(nullptr, utf8("请输入你的关键词一行一个"), list_), 1);
+  layout->addWidget(framed(nullptr, QStringLiteral("请输入你的关键词一行一个"), list_), 1);
   layout->addWidget(progress_);
   layout->addLayout(buttons);
 
@@ -152,17 +152,17 @@ ShuffleWindow::ShuffleWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
 // ---------------------------------------------------------------------------------------------
 KeywordSuffixWindow::KeywordSuffixWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
   input_ = make_list_box(nullptr, "编辑框1", data_text("samples/keyword_suffix.txt"));
-  suffix_ = make_line_box(nullptr, "编辑框2", utf8("-【Corvane网络开发】"));
+  suffix_ = make_line_box(nullptr, "编辑框2", QStringLiteral("-【Corvane网络开发】"));
   output_ = make_list_box(nullptr, "编辑框3");
-  start_ = make_button(nullptr, "按钮开始生成", utf8("开始生成"));
-  auto* clear_input = make_button(nullptr, "按钮2", utf8("清空"));
-  auto* clear_output = make_button(nullptr, "按钮3", utf8("清空"));
+  start_ = make_button(nullptr, "按钮开始生成", QStringLiteral("开始生成"));
+  auto* clear_input = make_button(nullptr, "按钮2", QStringLiteral("清空"));
+  auto* clear_output = make_button(nullptr, "按钮3", QStringLiteral("清空"));
 
   auto* columns = new QHBoxLayout;
-  columns->addWidget(framed(nullptr, utf8("输入要生成的文本一行一个"), input_, clear_input), 1);
-  columns->addWidget(framed(nullptr, utf8("生成的结果"), output_, clear_output), 1);
+  columns->addWidget(framed(nullptr, QStringLiteral("输入要生成的文本一行一个"), input_, clear_input), 1);
+  columns->addWidget(framed(nullptr, QStringLiteral("生成的结果"), output_, clear_output), 1);
   auto* row = new QHBoxLayout;
-  row->addWidget(make_label(nullptr, "标签1", utf8("后缀名字")));
+  row->addWidget(make_label(nullptr, "标签1", QStringLiteral("后缀名字")));
   row->addWidget(suffix_, 1);
   start_->setMinimumHeight(30);
   row->addWidget(start_);
@@ -191,14 +191,14 @@ KeywordSuffixWindow::KeywordSuffixWindow(QWidget* parent) : ToolWindow(kWindow, 
 // ---------------------------------------------------------------------------------------------
 TakeTextWindow::TakeTextWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
   list_ = make_list_box(nullptr, "编辑框1", data_text("samples/take_text.txt"));
-  left_separator_ = make_line_box(nullptr, "编辑框2", utf8("_"));
-  right_separator_ = make_line_box(nullptr, "编辑框3", utf8("_"));
-  auto* take_left = make_button(nullptr, "按钮1", utf8("开始取"));
-  auto* take_right = make_button(nullptr, "按钮2", utf8("开始取"));
-  auto* clear = make_button(nullptr, "按钮3", utf8("清空"));
+  left_separator_ = make_line_box(nullptr, "编辑框2", QStringLiteral("_"));
+  right_separator_ = make_line_box(nullptr, "编辑框3", QStringLiteral("_"));
+  auto* take_left = make_button(nullptr, "按钮1", QStringLiteral("开始取"));
+  auto* take_right = make_button(nullptr, "按钮2", QStringLiteral("开始取"));
+  auto* clear = make_button(nullptr, "按钮3", QStringLiteral("清空"));
 
   auto side_group = [](const QString& caption, QLineEdit* separator, QPushButton* button) {
-    auto* inner = new QGroupBox(utf8("分割的标签"));
+    auto* inner = new QGroupBox(QStringLiteral("分割的标签"));
     auto* inner_layout = new QVBoxLayout(inner);
     inner_layout->addWidget(separator);
     auto* outer = new QGroupBox(caption);
@@ -209,13 +209,13 @@ TakeTextWindow::TakeTextWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
     return outer;
   };
   auto* side = new QVBoxLayout;
-  side->addWidget(side_group(utf8("取文本左边"), left_separator_, take_left));
-  side->addWidget(side_group(utf8("取文本右边"), right_separator_, take_right));
+  side->addWidget(side_group(QStringLiteral("取文本左边"), left_separator_, take_left));
+  side->addWidget(side_group(QStringLiteral("取文本右边"), right_separator_, take_right));
   side->addStretch(1);
   clear->setMinimumHeight(30);
   side->addWidget(clear);
   auto* layout = new QHBoxLayout(this);
-  layout->addWidget(framed(nullptr, utf8("请输入文本一行一个"), list_), 3);
+  layout->addWidget(framed(nullptr, QStringLiteral("请输入文本一行一个"), list_), 3);
   layout->addLayout(side, 2);
 
   task_ = new WorkerTask(this);
@@ -228,7 +228,7 @@ void TakeTextWindow::take(bool left) {
   std::string separator = box_text(left ? left_separator_ : right_separator_);
   if (separator.empty()) {
     // Every line would become empty: the list would be lost for nothing.
-    message_box(utf8("请先输入分割的标签"));
+    message_box(QStringLiteral("请先输入分割的标签"));
     return;
   }
   std::string text = box_text(list_);
@@ -244,17 +244,18 @@ JoinWindow::JoinWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
   first_ = make_list_box(nullptr, "编辑框_相加1", data_text("samples/join_first.txt"));
   second_ = make_list_box(nullptr, "编辑框_相加2", data_text("samples/join_second.txt"));
   result_ = make_list_box(nullptr, "编辑框_结果");
-  auto* first_count = make_line_box(nullptr, "编辑框1", utf8("3"));
-  auto* second_count = make_line_box(nullptr, "编辑框2", utf8("3"));
-  result_count_ = make_line_box(nullptr, "编辑框3", utf8("0"));
-  separator_ = make_line_box(nullptr, "编辑框4", utf8("-"));
-  auto* start = make_button(nullptr, "按钮2", utf8("开始加"));
-  auto* clear_first = make_button(nullptr, "按钮1", utf8("清空"));
-  auto* clear_second = make_button(nullptr, "按钮3", utf8("清空"));
-  auto* clear_result = make_button(nullptr, "按钮4", utf8("清空"));
-  auto* warning = make_label(nullptr, "标签5",
-                             utf8("注意：第一个框和第二框里面的数量必须相同，否则软件会报错并且关闭。"));
-  auto* hint = make_label(nullptr, "标签1", utf8("提示：点击开始加试试..然后改变下分割符，看有啥变化...."));
+  auto* first_count = make_line_box(nullptr, "编辑框1", QStringLiteral("3"));
+  auto* second_count = make_line_box(nullptr, "编辑框2", QStringLiteral("3"));
+  result_count_ = make_line_box(nullptr, "编辑框3", QStringLiteral("0"));
+  separator_ = make_line_box(nullptr, "编辑框4", QStringLiteral("-"));
+  auto* start = make_button(nullptr, "按钮2", QStringLiteral("开始加"));
+  auto* clear_first = make_button(nullptr, "按钮1", QStringLiteral("清空"));
+  auto* clear_second = make_button(nullptr, "按钮3", QStringLiteral("清空"));
+  auto* clear_result = make_button(nullptr, "按钮4", QStringLiteral("清空"));
+  auto* warning = make_label(
+      nullptr, "标签5", QStringLiteral("注意：第一个框和第二框里面的数量必须相同，否则软件会报错并且关闭。"));
+  auto* hint =
+      make_label(nullptr, "标签1", QStringLiteral("提示：点击开始加试试..然后改变下分割符，看有啥变化...."));
   warning->setWordWrap(true);
   hint->setWordWrap(true);
 
@@ -264,7 +265,7 @@ JoinWindow::JoinWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
     col->addWidget(make_label(nullptr, label_name, caption));
     col->addWidget(box, 1);
     auto* row = new QHBoxLayout;
-    row->addWidget(make_label(nullptr, count_label, utf8("数量：")));
+    row->addWidget(make_label(nullptr, count_label, QStringLiteral("数量：")));
     count->setMaximumWidth(90);
     row->addWidget(count);
     row->addStretch(1);
@@ -273,11 +274,14 @@ JoinWindow::JoinWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
     return col;
   };
   auto* columns = new QHBoxLayout;
-  columns->addLayout(column("标签2", utf8("第一个框"), first_, "标签6", first_count, clear_first), 1);
-  columns->addLayout(column("标签3", utf8("第二个框"), second_, "标签7", second_count, clear_second), 1);
-  columns->addLayout(column("标签4", utf8("结果"), result_, "标签8", result_count_, clear_result), 1);
+  columns->addLayout(column("标签2", QStringLiteral("第一个框"), first_, "标签6", first_count, clear_first),
+                     1);
+  columns->addLayout(
+      column("标签3", QStringLiteral("第二个框"), second_, "标签7", second_count, clear_second), 1);
+  columns->addLayout(column("标签4", QStringLiteral("结果"), result_, "标签8", result_count_, clear_result),
+                     1);
   auto* bottom = new QHBoxLayout;
-  bottom->addWidget(make_label(nullptr, "标签9", utf8("分割符")));
+  bottom->addWidget(make_label(nullptr, "标签9", QStringLiteral("分割符")));
   separator_->setMaximumWidth(80);
   bottom->addWidget(separator_);
   start->setMinimumHeight(30);

@@ -33,19 +33,20 @@ const ExportMessages kKeywordFile{.failed = QStringLiteral("无法写入文件�
 
 // ---------------------------------------------------------------------------------------------
 RegexMatchWindow::RegexMatchWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
-  pattern_ = make_line_box(nullptr, "编辑框1", utf8(kDefaultPattern));
+  pattern_ = make_line_box(nullptr, "编辑框1", QString::fromUtf8(kDefaultPattern));
   source_ = make_list_box(nullptr, "编辑框2", data_text("samples/regex_source.txt"));
-  group_ = make_line_box(nullptr, "编辑框4", utf8("1"));
+  group_ = make_line_box(nullptr, "编辑框4", QStringLiteral("1"));
   result_ = make_list_box(nullptr, "编辑框3");
-  auto* start = make_button(nullptr, "按钮1", utf8("开始匹配"));
-  auto* clear_source = make_button(nullptr, "按钮2", utf8("清空"));
-  auto* clear_result = make_button(nullptr, "按钮3", utf8("清空"));
-  auto* note = make_label(nullptr, "标签5",
-                          utf8("说明：(.*?)-是你所匹配出来的内容,如果你匹配第二个-(.*?)-请在匹配位置输入 2"));
+  auto* start = make_button(nullptr, "按钮1", QStringLiteral("开始匹配"));
+  auto* clear_source = make_button(nullptr, "按钮2", QStringLiteral("清空"));
+  auto* clear_result = make_button(nullptr, "按钮3", QStringLiteral("清空"));
+  auto* note = make_label(
+      nullptr, "标签5",
+      QStringLiteral("说明：(.*?)-是你所匹配出来的内容,如果你匹配第二个-(.*?)-请在匹配位置输入 2"));
   note->setWordWrap(true);
 
   auto* top = new QHBoxLayout;
-  top->addWidget(make_label(nullptr, "标签1", utf8("正则表达式：")));
+  top->addWidget(make_label(nullptr, "标签1", QStringLiteral("正则表达式：")));
   top->addWidget(pattern_, 1);
   auto column = [](const char* label_name, const QString& caption, LineBox* box, QPushButton* clear) {
     auto* col = new QVBoxLayout;
@@ -58,10 +59,10 @@ RegexMatchWindow::RegexMatchWindow(QWidget* parent) : ToolWindow(kWindow, parent
     return col;
   };
   auto* columns = new QHBoxLayout;
-  columns->addLayout(column("标签2", utf8("需要匹配的源文件"), source_, clear_source), 3);
-  columns->addLayout(column("标签3", utf8("匹配好的内容"), result_, clear_result), 2);
+  columns->addLayout(column("标签2", QStringLiteral("需要匹配的源文件"), source_, clear_source), 3);
+  columns->addLayout(column("标签3", QStringLiteral("匹配好的内容"), result_, clear_result), 2);
   auto* bottom = new QHBoxLayout;
-  bottom->addWidget(make_label(nullptr, "标签4", utf8("匹配位置")));
+  bottom->addWidget(make_label(nullptr, "标签4", QStringLiteral("匹配位置")));
   group_->setMaximumWidth(60);
   bottom->addWidget(group_);
   start->setMinimumHeight(30);
@@ -87,8 +88,8 @@ RegexMatchWindow::RegexMatchWindow(QWidget* parent) : ToolWindow(kWindow, parent
     task_->restart([pattern = std::move(pattern), source = std::move(source), group, result](Bridge& bridge) {
       GroupMatchResult matched = match_groups(bridge.job(), pattern, source, group);
       if (!matched.valid) {
-        bridge.message_box(utf8("正则表达式有错误，没有匹配任何内容：\n") +
-                           QString::fromStdString(matched.error));
+        bridge.message_box(QStringLiteral("正则表达式有错误，没有匹配任何内容：\n") +
+                           QString::fromUtf8(matched.error));
         return;
       }
       bridge.set_text(result, std::move(matched.text));
@@ -99,24 +100,25 @@ RegexMatchWindow::RegexMatchWindow(QWidget* parent) : ToolWindow(kWindow, parent
 // ---------------------------------------------------------------------------------------------
 KeywordSeparatorWindow::KeywordSeparatorWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
   path_ = make_line_box(nullptr, "编辑框1");
-  auto* open = make_button(nullptr, "按钮1", utf8("打开"));
+  auto* open = make_button(nullptr, "按钮1", QStringLiteral("打开"));
   separators_ = make_line_box(nullptr, "编辑框2", from_gbk(default_keyword_separators()));
-  auto* hint = make_label(nullptr, "标签4", utf8("提示：输入你的关键词中需要替换的字符，然后用 “|” 分开"));
+  auto* hint =
+      make_label(nullptr, "标签4", QStringLiteral("提示：输入你的关键词中需要替换的字符，然后用 “|” 分开"));
   hint->setWordWrap(true);
   output_path_ = make_line_box(nullptr, "编辑框3");
-  start_ = make_button(nullptr, "按钮2", utf8("开始替换"));
+  start_ = make_button(nullptr, "按钮2", QStringLiteral("开始替换"));
   message_ = make_line_box(nullptr, "编辑框4");
   message_->setReadOnly(true);
   progress_ = make_progress(nullptr, "进度条1");
 
   auto* grid = new QGridLayout;
-  grid->addWidget(make_label(nullptr, "标签1", utf8("路径")), 0, 0);
+  grid->addWidget(make_label(nullptr, "标签1", QStringLiteral("路径")), 0, 0);
   grid->addWidget(path_, 0, 1);
   grid->addWidget(open, 0, 2);
-  grid->addWidget(make_label(nullptr, "标签2", utf8("要替换的")), 1, 0);
+  grid->addWidget(make_label(nullptr, "标签2", QStringLiteral("要替换的")), 1, 0);
   grid->addWidget(separators_, 1, 1, 1, 2);
   grid->addWidget(hint, 2, 1, 1, 2);
-  grid->addWidget(make_label(nullptr, "标签3", utf8("输出文本的目录")), 3, 0);
+  grid->addWidget(make_label(nullptr, "标签3", QStringLiteral("输出文本的目录")), 3, 0);
   grid->addWidget(output_path_, 3, 1, 1, 2);
   grid->setColumnStretch(1, 1);
   start_->setMinimumHeight(30);
@@ -130,7 +132,7 @@ KeywordSeparatorWindow::KeywordSeparatorWindow(QWidget* parent) : ToolWindow(kWi
   connect(open, &QPushButton::clicked, this, [this] {
     FileDialogRequest request;
     request.kind = FileDialogKind::Open;
-    request.filter = utf8("*.txt (*.txt)");
+    request.filter = QStringLiteral("*.txt (*.txt)");
     request.file_name = from_path(program_folder());
     path_->setText(file_dialog(request) ? request.file_name : QString());
   });
@@ -140,11 +142,11 @@ KeywordSeparatorWindow::KeywordSeparatorWindow(QWidget* parent) : ToolWindow(kWi
   connect(start_, &QPushButton::clicked, this, [this] {
     const std::string path = to_path(path_->text());
     if (path.empty()) {
-      message_box(utf8("请先选择关键词文件"));
+      message_box(QStringLiteral("请先选择关键词文件"));
       return;
     }
     if (!file_exists(path)) {
-      message_box(utf8("找不到关键词文件：") + path_->text());
+      message_box(QStringLiteral("找不到关键词文件：") + path_->text());
       return;
     }
     std::string separators = box_text(separators_);
@@ -167,21 +169,21 @@ KeywordSeparatorWindow::KeywordSeparatorWindow(QWidget* parent) : ToolWindow(kWi
 // ---------------------------------------------------------------------------------------------
 BatchRenameWindow::BatchRenameWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
   folder_ = make_line_box(nullptr, "编辑框路径");
-  auto* open = make_button(nullptr, "按钮打开", utf8("打开"));
-  length_ = make_line_box(nullptr, "编辑框文件名位数", utf8("8"));
-  extension_ = make_line_box(nullptr, "编辑框类型", utf8(".jpg"));
-  start_ = make_button(nullptr, "按钮开始更改", utf8("开始更改"));
+  auto* open = make_button(nullptr, "按钮打开", QStringLiteral("打开"));
+  length_ = make_line_box(nullptr, "编辑框文件名位数", QStringLiteral("8"));
+  extension_ = make_line_box(nullptr, "编辑框类型", QStringLiteral(".jpg"));
+  start_ = make_button(nullptr, "按钮开始更改", QStringLiteral("开始更改"));
   progress_ = make_progress(nullptr, "进度条1");
 
   auto* grid = new QGridLayout;
-  grid->addWidget(make_label(nullptr, "标签1", utf8("文件夹路径")), 0, 0);
+  grid->addWidget(make_label(nullptr, "标签1", QStringLiteral("文件夹路径")), 0, 0);
   grid->addWidget(folder_, 0, 1, 1, 2);
   grid->addWidget(open, 0, 3);
-  grid->addWidget(make_label(nullptr, "标签2", utf8("文件名位数")), 1, 0);
+  grid->addWidget(make_label(nullptr, "标签2", QStringLiteral("文件名位数")), 1, 0);
   grid->addWidget(length_, 1, 1);
-  grid->addWidget(make_label(nullptr, "标签3", utf8("文件名类型")), 2, 0);
+  grid->addWidget(make_label(nullptr, "标签3", QStringLiteral("文件名类型")), 2, 0);
   grid->addWidget(extension_, 2, 1);
-  grid->addWidget(make_label(nullptr, "标签4", utf8("改名进度")), 3, 0);
+  grid->addWidget(make_label(nullptr, "标签4", QStringLiteral("改名进度")), 3, 0);
   grid->addWidget(progress_, 3, 1, 1, 3);
   grid->setColumnStretch(2, 1);
   start_->setMinimumHeight(30);
@@ -191,9 +193,9 @@ BatchRenameWindow::BatchRenameWindow(QWidget* parent) : ToolWindow(kWindow, pare
   layout->addStretch(1);
 
   connect(open, &QPushButton::clicked, this,
-          [this] { folder_->setText(folder_dialog(utf8("请选择你需要打开的目录")).trimmed()); });
+          [this] { folder_->setText(folder_dialog(QStringLiteral("请选择你需要打开的目录")).trimmed()); });
   task_ = new WorkerTask(this);
-  task_->set_start_button(start_, utf8("开始更改"), utf8("停止更改"));
+  task_->set_start_button(start_, QStringLiteral("开始更改"), QStringLiteral("停止更改"));
   task_->keep_stop_wording_until_clicked(true);  // a finished run leaves the stop wording
   connect(start_, &QPushButton::clicked, this, [this] { toggle(); });
 }
@@ -201,7 +203,7 @@ BatchRenameWindow::BatchRenameWindow(QWidget* parent) : ToolWindow(kWindow, pare
 void BatchRenameWindow::toggle() {
   if (task_->shows_stop_wording()) {
     task_->stop();
-    message_box(utf8("已经停止了改"));
+    message_box(QStringLiteral("已经停止了改"));
     return;
   }
   RenameOptions options;
@@ -210,7 +212,7 @@ void BatchRenameWindow::toggle() {
   options.extension = to_path(extension_->text());
   const std::string problem = rename_options_problem(options);
   if (!problem.empty()) {
-    message_box(QString::fromStdString(problem));
+    message_box(QString::fromUtf8(problem));
     return;
   }
   QProgressBar* bar = progress_;
@@ -219,9 +221,9 @@ void BatchRenameWindow::toggle() {
     progress({});  // the bar empties before the files are listed
     RenameResult result = rename_files(bridge.job(), options, progress);
     if (result.failed == 0) {
-      bridge.message_box(utf8("恭喜你，全部改名成功"));
+      bridge.message_box(QStringLiteral("恭喜你，全部改名成功"));
     } else {
-      bridge.message_box(utf8("改名完成：%1 个文件已改名，%2 个文件未能改名（保持原名）")
+      bridge.message_box(QStringLiteral("改名完成：%1 个文件已改名，%2 个文件未能改名（保持原名）")
                              .arg(result.renamed)
                              .arg(result.failed));
     }

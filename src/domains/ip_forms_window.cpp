@@ -71,7 +71,7 @@ void IpFormsWindow::start_clicked() {
   }
   QWidget* output = output_;
   QString done = QStringLiteral("恭喜你生成完毕，Corvane站群欢迎你的加入-官方网站：") +
-                 QString::fromStdString(endpoint_base("PRODUCT_HOME"));
+                 QString::fromUtf8(endpoint_base("PRODUCT_HOME"));
   task_->toggle([output] { set_box_text(output, {}); },
                 [o = std::move(o), output, done](Bridge& bridge) {
                   LineOutput out(bridge.job(), box_writer(bridge, output));

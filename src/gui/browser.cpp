@@ -41,8 +41,8 @@ StoredCookie from_browser(const QNetworkCookie& c) {
 QNetworkCookie to_browser(const StoredCookie& s) {
   QNetworkCookie c(QByteArray::fromStdString(s.name), QByteArray::fromStdString(s.value));
   // No domain makes a host-only cookie of the origin's host; a dotted one covers sub-domains.
-  if (s.include_subdomains) c.setDomain(QStringLiteral(".") + QString::fromStdString(s.domain));
-  c.setPath(QString::fromStdString(s.path.empty() ? std::string("/") : s.path));
+  if (s.include_subdomains) c.setDomain(QStringLiteral(".") + QString::fromUtf8(s.domain));
+  c.setPath(QString::fromUtf8(s.path.empty() ? std::string("/") : s.path));
   c.setSecure(s.secure);
   c.setHttpOnly(s.http_only);
   if (s.expires > 0) c.setExpirationDate(QDateTime::fromSecsSinceEpoch(s.expires, Qt::UTC));
@@ -51,8 +51,8 @@ QNetworkCookie to_browser(const StoredCookie& s) {
 
 // The address the browser takes the cookie as set from (a secure cookie needs a secure one).
 QUrl origin_of(const StoredCookie& s) {
-  return QUrl(QString::fromStdString((s.secure ? "https://" : "http://") + s.domain +
-                                     (s.path.empty() ? std::string("/") : s.path)));
+  return QUrl(QString::fromUtf8((s.secure ? "https://" : "http://") + s.domain +
+                                (s.path.empty() ? std::string("/") : s.path)));
 }
 
 // Copies every change of either store into the other. The process store reports changes from
@@ -156,7 +156,7 @@ QWebEngineView* make_browser(QWidget* parent, const char* name, QWebEnginePage* 
   // pinned where it stands, and the new window opens where the old one was.
   if (parent && parent->window()->isVisible()) parent->window()->move(parent->window()->pos());
   auto* view = new QWebEngineView(parent);
-  view->setObjectName(utf8(name));
+  view->setObjectName(QString::fromUtf8(name));
   if (!page) page = new QWebEnginePage(browser_profile(), view);
   page->setParent(view);
   view->setPage(page);

@@ -39,8 +39,6 @@ ReportList* make_report_list(QWidget* parent, const char* name,
 // A box in a captioned frame, with an optional control under it.
 QGroupBox* framed(QWidget* parent, const QString& caption, QWidget* box, QWidget* below = nullptr);
 
-// A UTF-8 literal of window code as a QString.
-inline QString utf8(const char* text) { return QString::fromUtf8(text); }
 // A text file the windows start with (data/<path>: sample lists, place names), exactly as it is.
 QString data_text(const char* path);
 

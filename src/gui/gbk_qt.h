@@ -19,7 +19,7 @@ std::string to_gbk_lines(const QString& text);
 LineText to_gbk_line_text(const QString& text);
 
 // Native file paths (UTF-8 on Linux) <-> QString.
-inline QString from_path(const std::string& path) { return QString::fromStdString(path); }
+inline QString from_path(const std::string& path) { return QString::fromUtf8(path); }
 inline std::string to_path(const QString& path) { return path.toStdString(); }
 
 }  // namespace tessaly

@@ -13,9 +13,9 @@ bool use_chinese_language() {
   const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
   bool all = true;
   // qtbase: message boxes, file dialogs, edit menus; qtwebengine: the browsers' context menus.
-  for (const char* catalog : {"qtbase", "qtwebengine"}) {
+  for (const QString& catalog : {QStringLiteral("qtbase"), QStringLiteral("qtwebengine")}) {
     auto* translator = new QTranslator(QCoreApplication::instance());
-    if (translator->load(QLocale(), QString::fromLatin1(catalog), QStringLiteral("_"), folder)) {
+    if (translator->load(QLocale(), catalog, QStringLiteral("_"), folder)) {
       QCoreApplication::installTranslator(translator);
     } else {
       delete translator;

@@ -94,7 +94,7 @@ class LineBoxAccessible : public QAccessibleWidget, public QAccessibleTextInterf
 };
 
 QAccessibleInterface* line_box_accessible(const QString& class_name, QObject* object) {
-  if (class_name == QLatin1String(LineBox::staticMetaObject.className()) && object->isWidgetType())
+  if (class_name == QString::fromUtf8(LineBox::staticMetaObject.className()) && object->isWidgetType())
     return new LineBoxAccessible(static_cast<LineBox*>(object));
   return nullptr;
 }

@@ -30,12 +30,12 @@
 namespace tessaly {
 namespace {
 
-QUrl page_url(const std::string& url) { return QUrl(QString::fromStdString(url)); }
+QUrl page_url(const std::string& url) { return QUrl(QString::fromUtf8(url)); }
 
 QToolButton* make_image_button(QWidget* parent, const char* name, const QString& caption,
                                QStyle::StandardPixmap icon) {
   auto* b = new QToolButton(parent);
-  b->setObjectName(utf8(name));
+  b->setObjectName(QString::fromUtf8(name));
   b->setText(caption);
   b->setToolTip(caption);
   b->setIcon(parent->style()->standardIcon(icon));

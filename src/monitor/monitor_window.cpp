@@ -336,7 +336,7 @@ void MonitorWindow::refresh() {
       overview->rules = std::move(rules.value);
       return {};
     };
-    if (std::string error = read(); !error.empty()) overview->error = QString::fromStdString(error);
+    if (std::string error = read(); !error.empty()) overview->error = QString::fromUtf8(error);
     bridge.job().checkpoint();
     overview->cells.reserve(overview->rows.size());
     for (const monitor::OverviewRow& r : overview->rows) overview->cells.push_back(row_cells(r));
@@ -438,7 +438,7 @@ void MonitorWindow::show_history(int row) {
     auto opened = window_store().store();
     auto found = opened.ok() ? monitor::domain_history(*opened.value, domain)
                              : store::StoreResult<monitor::DomainHistory>{{}, opened.error};
-    if (!found.ok()) history->error = QString::fromStdString(found.error);
+    if (!found.ok()) history->error = QString::fromUtf8(found.error);
     qint64 first = 0, last = 0;
     auto span = [&](std::int64_t at) {
       const qint64 ms = at * 1000;
@@ -522,7 +522,7 @@ void MonitorWindow::save_rules() {
     auto opened = window_store().store();
     const store::StoreStatus saved =
         opened.ok() ? opened.value->save_alert_rules(rules) : store::StoreStatus{opened.error};
-    bridge.post([this, error = QString::fromStdString(saved.error)] {
+    bridge.post([this, error = QString::fromUtf8(saved.error)] {
       if (closing_) return;
       if (!error.isEmpty()) {
         set_status(QStringLiteral("报警规则没有保存：") + error, true);

@@ -21,13 +21,13 @@
 namespace tessaly {
 namespace {
 
-QUrl wordlib_home() { return QUrl(QString::fromStdString(wordlib_home_url())); }
-QUrl aizhan_login() { return QUrl(QString::fromStdString(aizhan_login_url())); }
+QUrl wordlib_home() { return QUrl(QString::fromUtf8(wordlib_home_url())); }
+QUrl aizhan_login() { return QUrl(QString::fromUtf8(aizhan_login_url())); }
 
 QString site_hint() {
   return QStringLiteral("登录词库网（%1）或爱站网（%2）后再采集，能采集到更多的关键词。")
-      .arg(QString::fromStdString(endpoint("WORDLIB_HOME").host),
-           QString::fromStdString(endpoint("AIZHAN_LOGIN").host));
+      .arg(QString::fromUtf8(endpoint("WORDLIB_HOME").host),
+           QString::fromUtf8(endpoint("AIZHAN_LOGIN").host));
 }
 
 }  // namespace

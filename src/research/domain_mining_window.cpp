@@ -68,7 +68,7 @@ DomainMiningWindow::DomainMiningWindow(QWidget* parent) : ToolWindow(kWindow, pa
   auto* help = new QWidget(tabs);
   tabs->addTab(work, QStringLiteral("功能大全"));
   tabs->addTab(help, QStringLiteral("使用说明"));
-  auto* usage = make_list_box(help, "编辑框2", utf8(kUsage));
+  auto* usage = make_list_box(help, "编辑框2", QString::fromUtf8(kUsage));
   usage->set_wrap(true);
   usage->setReadOnly(true);
   (new QVBoxLayout(help))->addWidget(usage);

@@ -74,7 +74,7 @@ std::vector<QString> rows_from_gbk(const TextList& texts, size_t first, size_t n
 }
 
 QString counter(int rows, const char* tail) {
-  return QStringLiteral("关键词[%1%2").arg(rows).arg(utf8(tail));
+  return QStringLiteral("关键词[%1%2").arg(rows).arg(QString::fromUtf8(tail));
 }
 
 }  // namespace
@@ -98,7 +98,7 @@ KeywordMinerPage::KeywordMinerPage(QWidget* parent) : QWidget(parent) {
   auto* source_grid = new QGridLayout(source_group);
   for (size_t i = 0; i < std::size(kSourceBoxes); ++i) {
     const SourceBox& box = kSourceBoxes[i];
-    sources_[i] = make_check(source_group, box.name, utf8(box.caption), true);
+    sources_[i] = make_check(source_group, box.name, QString::fromUtf8(box.caption), true);
     source_grid->addWidget(sources_[i], static_cast<int>(i / 2), static_cast<int>(i % 2));
   }
   must_contain_ = make_check(this, "包含", QStringLiteral("必需包含关键词"), false);
@@ -119,7 +119,7 @@ KeywordMinerPage::KeywordMinerPage(QWidget* parent) : QWidget(parent) {
   side->addWidget(progress_);
   side->addStretch(1);
   for (const HelpLink& link : kHelpLinks) {
-    auto* button = make_link(this, link.name, utf8(link.caption));
+    auto* button = make_link(this, link.name, QString::fromUtf8(link.caption));
     connect(button, &QPushButton::clicked, this,
             [topic = link.topic] { shell_open(QStringLiteral("open"), from_gbk(miner_help_url(topic))); });
     side->addWidget(button, 0, Qt::AlignLeft);

@@ -93,7 +93,7 @@ class PingBrowserRun : public QObject, public PingBrowser {
                     [this, url, done = std::move(done)](const QVariant&) {
                       if (abandoned_) return;
                       load_problem_ = {};
-                      if (page_) page_->load(QUrl(QString::fromStdString(url)));
+                      if (page_) page_->load(QUrl(QString::fromUtf8(url)));
                       done();
                     });
   }
@@ -316,7 +316,7 @@ QWebEngineView* PingPage::browser() {
   // Made on first view rather than with the main window, so that start-up stays fast.
   browser_ = make_browser(browser_frame_, "超文本浏览框2");
   browser_frame_->layout()->addWidget(browser_);
-  browser_->load(QUrl(QString::fromStdString(ping_page_url())));
+  browser_->load(QUrl(QString::fromUtf8(ping_page_url())));
   return browser_;
 }
 

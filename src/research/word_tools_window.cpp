@@ -31,7 +31,7 @@ WordToolsWindow::WordToolsWindow(QWidget* parent) : ToolWindow(kWindow, parent) 
       {"标签1", "↓第一步"}, {"标签2", "↓第二步"}, {"标签3", "↓第三步"}};
   QPushButton* buttons[] = {filter_, split_, translate_};
   for (int i = 0; i < 3; ++i) {
-    steps->addWidget(make_label(this, labels[i].first, utf8(labels[i].second)));
+    steps->addWidget(make_label(this, labels[i].first, QString::fromUtf8(labels[i].second)));
     buttons[i]->setMinimumHeight(30);
     steps->addWidget(buttons[i]);
     steps->addSpacing(18);

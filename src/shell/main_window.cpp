@@ -94,7 +94,7 @@ bool site_unreachable(const QWebEngineLoadingInfo& info) {
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   register_all_tools();
   setObjectName(QStringLiteral("MainWindow"));
-  setWindowTitle(QStringLiteral("TessalyV") + QLatin1String(kVersion) + QStringLiteral(" -站群必备利器"));
+  setWindowTitle(QStringLiteral("TessalyV") + QString::fromUtf8(kVersion) + QStringLiteral(" -站群必备利器"));
   resize(854, 510);
 
   toolbar_ = new QToolBar(this);
@@ -224,7 +224,7 @@ void MainWindow::ensure_update_browser() {
   connect(view->page(), &QWebEnginePage::loadingChanged, view, [view](const QWebEngineLoadingInfo& info) {
     if (site_unreachable(info)) view->setHtml(offline_update_page(info.url()));
   });
-  view->load(QUrl(QString::fromStdString(update_page_url())));
+  view->load(QUrl(QString::fromUtf8(update_page_url())));
 }
 
 }  // namespace tessaly

@@ -160,8 +160,9 @@ class BannedFilterTest : public QObject {
     QRect rect = win.rows->visualRect(win.rows->report_model()->index(3, 1));
     QTest::mouseClick(win.rows->viewport(), Qt::LeftButton, {}, rect.center());
     QTest::mouseDClick(win.rows->viewport(), Qt::LeftButton, {}, rect.center());
-    QCOMPARE(hooks.shell_targets, QStringList{QString::fromStdString(
-                                      server.base_url() + "/s?wd=%E4%BC%A0%E5%A5%87%E7%A7%81%E6%9C%8D")});
+    QCOMPARE(
+        hooks.shell_targets,
+        QStringList{QString::fromUtf8(server.base_url() + "/s?wd=%E4%BC%A0%E5%A5%87%E7%A7%81%E6%9C%8D")});
     click(control<QPushButton>(win.w, "按钮3"));
     QCOMPARE(win.keywords->toPlainText(), QStringLiteral("Corvane站群\nCorvane泛站群\n88娱乐城\n"));
     QCOMPARE(win.count->text(), QStringLiteral("3"));

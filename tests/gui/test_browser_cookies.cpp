@@ -23,7 +23,7 @@ class BrowserCookiesTest : public QObject {
 
   // document.cookie of a fresh load of `path` (so the page asks the browser's store anew).
   QString page_cookies(QWebEngineView* view, const QString& path) {
-    view->load(QUrl(QString::fromStdString(server_.base_url()) + path));
+    view->load(QUrl(QString::fromUtf8(server_.base_url()) + path));
     if (!wait_for_page(view, path)) qFatal("page did not load: %s", qPrintable(path));
     return run_js(view, QStringLiteral("document.cookie")).toString();
   }
@@ -64,7 +64,7 @@ class BrowserCookiesTest : public QObject {
         10000));
 
     // A login in the page: both cookies are sent by the next jar-less request.
-    view->load(QUrl(QString::fromStdString(base + "/login")));
+    view->load(QUrl(QString::fromUtf8(base + "/login")));
     QVERIFY(wait_for_page(view, QStringLiteral("/login")));
     QVERIFY(wait_until(
         [&] {
@@ -87,9 +87,9 @@ class BrowserCookiesTest : public QObject {
     // A site logout on the request side (the DNS consoles' logout) clears the pages' cookies too.
     clear_site_cookies("127.0.0.1");
     QVERIFY(wait_until([&] { return page_cookies(view, QStringLiteral("/page")).isEmpty(); }, 10000));
-    view->load(QUrl(QString::fromStdString(base + "/other")));
+    view->load(QUrl(QString::fromUtf8(base + "/other")));
     QVERIFY(wait_for_page(view, QStringLiteral("/other")));
-    QCOMPARE(QString::fromStdString(server_.requests("/other").back().header("Cookie")), QString());
+    QCOMPARE(QString::fromUtf8(server_.requests("/other").back().header("Cookie")), QString());
 
     // Nothing bounced back into the store meanwhile: it stays empty.
     QVERIFY(cookie_store_list().empty());

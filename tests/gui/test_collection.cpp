@@ -26,7 +26,7 @@ QStringList expected_items(std::initializer_list<const char*> seeds, int pages, 
   QStringList out;
   for (const char* seed : seeds)
     for (int page = 1; page <= pages; ++page)
-      for (int k = 1; k <= per_page; ++k) out << QString::fromStdString(keyword_item(seed, page, k));
+      for (int k = 1; k <= per_page; ++k) out << QString::fromUtf8(keyword_item(seed, page, k));
   return out;
 }
 

@@ -95,13 +95,13 @@ class PatternToolsTest : public QObject {
     QCOMPARE(hooks.message_texts(), QStringList{QStringLiteral("请先选择关键词文件")});
     QVERIFY(!file_exists(folder.file("b.txt")));
 
-    hooks.next_files << QString::fromStdString(folder.file("words.txt"));
+    hooks.next_files << QString::fromUtf8(folder.file("words.txt"));
     click(control<QPushButton>(w, "按钮1"));
-    QCOMPARE(line_of(w, "编辑框1"), QString::fromStdString(folder.file("words.txt")));
+    QCOMPARE(line_of(w, "编辑框1"), QString::fromUtf8(folder.file("words.txt")));
     click(start);
     QVERIFY(wait_until([&] { return !line_of(w, "编辑框4").isEmpty() && start->isEnabled(); }));
     QCOMPARE(line_of(w, "编辑框4"), QStringLiteral("已经为你替换完毕，生成关键词的数量为 4 个"));
-    QCOMPARE(line_of(w, "编辑框3"), QString::fromStdString(folder.path() + "/b.txt"));
+    QCOMPARE(line_of(w, "编辑框3"), QString::fromUtf8(folder.path() + "/b.txt"));
     QCOMPARE(read_file(folder.file("b.txt")), std::string("A\r\nB\r\n\r\nC\r\n"));
     auto* bar = control<QProgressBar>(w, "进度条1");
     QCOMPARE(bar->value(), bar->maximum());
@@ -129,16 +129,16 @@ class PatternToolsTest : public QObject {
     QCOMPARE(start->text(), QStringLiteral("开始更改"));
     hooks.messages.clear();
 
-    hooks.next_folders << QStringLiteral("  ") + QString::fromStdString(folder.path()) + QStringLiteral(" ");
+    hooks.next_folders << QStringLiteral("  ") + QString::fromUtf8(folder.path()) + QStringLiteral(" ");
     click(control<QPushButton>(w, "按钮打开"));
-    QCOMPARE(line_of(w, "编辑框路径"), QString::fromStdString(folder.path()));
+    QCOMPARE(line_of(w, "编辑框路径"), QString::fromUtf8(folder.path()));
     click(start);
     QCOMPARE(start->text(), QStringLiteral("停止更改"));
     QVERIFY(wait_until([&] { return !hooks.messages.empty(); }));
     QCOMPARE(hooks.message_texts(), QStringList{QStringLiteral("恭喜你，全部改名成功")});
     QStringList names;
     for (auto& e : std::filesystem::directory_iterator(folder.path()))
-      if (e.is_regular_file()) names << QString::fromStdString(e.path().filename().string());
+      if (e.is_regular_file()) names << QString::fromUtf8(e.path().filename().string());
     QCOMPARE(names.size(), 2);
     for (const QString& n : names)
       QVERIFY2(QRegularExpression(QStringLiteral("^[0-9A-Za-z]{8}\\.jpg$")).match(n).hasMatch(),

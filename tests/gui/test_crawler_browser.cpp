@@ -93,7 +93,7 @@ class CrawlerBrowserTest : public QObject {
       reset_endpoints();
     }
     QString url(const char* path) const {
-      return QString::fromStdString(site.base_url()) + QString::fromUtf8(path);
+      return QString::fromUtf8(site.base_url()) + QString::fromUtf8(path);
     }
   };
 
@@ -116,8 +116,7 @@ class CrawlerBrowserTest : public QObject {
       click(control<QPushButton>(f.window, "按钮访问"));
       QVERIFY(wait_for_page(f.view, QStringLiteral("/start?i=%1").arg(i)));
       QCOMPARE(agent_of_last(f.site, "/start"), agent);
-      QCOMPARE(run_js(f.view, QStringLiteral("navigator.userAgent")).toString(),
-               QString::fromStdString(agent));
+      QCOMPARE(run_js(f.view, QStringLiteral("navigator.userAgent")).toString(), QString::fromUtf8(agent));
 
       click_in_page(f.view, QStringLiteral("#plain"));
       QVERIFY(wait_for_page(f.view, QStringLiteral("/followed")));
@@ -196,7 +195,7 @@ class CrawlerBrowserTest : public QObject {
     };
     FakeServer other;
     serve_page(other, "/plain", "普通页", "<p>plain</p>");
-    const QString plain = QString::fromStdString(other.base_url()) + QStringLiteral("/plain");
+    const QString plain = QString::fromUtf8(other.base_url()) + QStringLiteral("/plain");
     {
       Fixture f;
       f.crawlers->setCurrentIndex(1);
@@ -236,19 +235,19 @@ class CrawlerBrowserTest : public QObject {
     QVERIFY(wait_for_page(f.view, QStringLiteral("/start")));
 
     click(control<QToolButton>(f.window, "超级按钮4"));  // the product's home page
-    QCOMPARE(f.address->text(), QString::fromStdString(f.product.base_url() + "/"));
-    QVERIFY(wait_for_page(f.view, QString::fromStdString(f.product.base_url() + "/")));
+    QCOMPARE(f.address->text(), QString::fromUtf8(f.product.base_url() + "/"));
+    QVERIFY(wait_for_page(f.view, QString::fromUtf8(f.product.base_url() + "/")));
     click(control<QPushButton>(f.window, "按钮1"));  // 百度一下
     QVERIFY(wait_for_page(f.view, f.url("/")));
     QCOMPARE(f.window->windowTitle(), QStringLiteral("百度一下，你就知道"));
     f.window->findChild<QAction*>(QStringLiteral("Corvane企业站"))->trigger();
-    QCOMPARE(f.address->text(), QString::fromStdString(f.company.base_url() + "/"));
-    QVERIFY(wait_for_page(f.view, QString::fromStdString(f.company.base_url() + "/")));
+    QCOMPARE(f.address->text(), QString::fromUtf8(f.company.base_url() + "/"));
+    QVERIFY(wait_for_page(f.view, QString::fromUtf8(f.company.base_url() + "/")));
     f.window->findChild<QAction*>(QStringLiteral("Corvanebbs论坛"))->trigger();
-    QVERIFY(wait_for_page(f.view, QString::fromStdString(f.product.base_url() + "/")));
+    QVERIFY(wait_for_page(f.view, QString::fromUtf8(f.product.base_url() + "/")));
 
     f.window->findChild<QAction*>(QStringLiteral("复制网址"))->trigger();
-    QCOMPARE(hooks.clipboard, QStringList({QString::fromStdString(f.product.base_url() + "/")}));
+    QCOMPARE(hooks.clipboard, QStringList({QString::fromUtf8(f.product.base_url() + "/")}));
     QCOMPARE(hooks.messages.back().text, QStringLiteral("网址已经复制到您的剪辑版里，可以粘贴到其它地方"));
     QCOMPARE(hooks.messages.back().caption, QStringLiteral("复制网址"));
     QCOMPARE(hooks.messages.back().flags, kIconInformation);

@@ -183,7 +183,7 @@ class Dns51Test : public QObject, public DnsPageFixture<Dns51Site> {
     QCOMPARE(cell(list, 0, 0), QStringLiteral("1"));
     QCOMPARE(cell(list, 99, 0), QStringLiteral("100"));
     QCOMPARE(cell(list, 99, 1), QStringLiteral("d100.com"));
-    QCOMPARE(cell(list, 99, 2), QString::fromStdString(site->console.domain("d100.com").id));
+    QCOMPARE(cell(list, 99, 2), QString::fromUtf8(site->console.domain("d100.com").id));
 
     QVERIFY(wait_until_idle(w));  // a press while a listing runs is ignored
     for (int i = 101; i <= 250; ++i) site->console.add_domain(kEmail, "d" + std::to_string(i) + ".com");

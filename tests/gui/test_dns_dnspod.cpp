@@ -202,7 +202,7 @@ class DnspodTest : public QObject, public DnsPageFixture<DnspodSite> {
     import(QStringLiteral("taken.com\nfree.com"), QStringLiteral("1.1.1.1\n2.2.2.2"));
     // The end says how many rows failed and where their record is, under the same caption.
     run_batch({QStringLiteral("添加完毕，其中1个域名添加失败，失败记录见：") +
-                   QString::fromStdString(program_path({"DNSpod添加失败记录.txt"})),
+                   QString::fromUtf8(program_path({"DNSpod添加失败记录.txt"})),
                kIconWarning, QStringLiteral("完成提示：")});
     auto records = site->console.requests_to("/Api/Record.Create");
     QCOMPARE(records.size(), size_t(6));
@@ -210,7 +210,7 @@ class DnspodTest : public QObject, public DnsPageFixture<DnspodSite> {
     QCOMPARE(cell(batch_list(), 0, 3), QStringLiteral("添加记录*失败>>>"));
     QCOMPARE(cell(batch_list(), 1, 3), QStringLiteral("添加记录*成功>>>"));
     std::string log = read_file(program_path({"DNSpod添加失败记录.txt"}));
-    QCOMPARE(QString::fromStdString(utf8(log)),
+    QCOMPARE(QString::fromUtf8(utf8(log)),
              QStringLiteral("域名：taken.com 添加失败！\r\n域名：taken.com @解析失败\r\n"
                             "域名：taken.com www解析失败\r\n域名：taken.com *解析失败\r\n"));
   }
@@ -280,7 +280,7 @@ class DnspodTest : public QObject, public DnsPageFixture<DnspodSite> {
     list_in(w);
     QCOMPARE(list->lv_row_count(), 3);
     QCOMPARE(cell(list, 0, 0), QStringLiteral("alpha.com"));
-    QCOMPARE(cell(list, 0, 1), QString::fromStdString(site->console.domain("alpha.com").id));
+    QCOMPARE(cell(list, 0, 1), QString::fromUtf8(site->console.domain("alpha.com").id));
     QCOMPARE(cell(list, 0, 2), QStringLiteral("1"));
     QCOMPARE(cell(list, 0, 3), QStringLiteral("状态错误"));
     QCOMPARE(cell(list, 0, 4), QStringLiteral("记录数5条"));

@@ -42,7 +42,7 @@ class AccessTestTest : public QObject {
   FakeSites fake_sites_{server_};
 
   QString url(const char* path) const {
-    return QString::fromStdString(server_.base_url()) + QString::fromUtf8(path);
+    return QString::fromUtf8(server_.base_url()) + QString::fromUtf8(path);
   }
 
  private Q_SLOTS:

@@ -104,7 +104,7 @@ class ExportFileTest : public QObject {
         continue;
       }
       QCOMPARE(hooks.messages.size(), size_t(1));
-      QCOMPARE(hooks.messages[0].text, c.text.arg(QString::fromStdString(path)));
+      QCOMPARE(hooks.messages[0].text, c.text.arg(QString::fromUtf8(path)));
       QVERIFY2(hooks.messages[0].flags == c.flags, c.name);
       QCOMPARE(hooks.messages[0].caption, c.caption);
     }

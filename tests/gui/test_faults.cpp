@@ -678,7 +678,7 @@ class FaultsTest : public QObject {
         write_link_templates(server);
         hooks.messages.clear();
         QWidget* root = open(tool);
-        tool.prepare(root, QString::fromStdString(server.base_url()), run.outcome);
+        tool.prepare(root, QString::fromUtf8(server.base_url()), run.outcome);
         StallMeter meter;
         QElapsedTimer clock;
         clock.start();
@@ -724,7 +724,7 @@ class FaultsTest : public QObject {
       point_all(tool.keys, server);
       write_link_templates(server);
       QWidget* root = open(tool);
-      tool.prepare(root, QString::fromStdString(server.base_url()), Outcome::Failed);
+      tool.prepare(root, QString::fromUtf8(server.base_url()), Outcome::Failed);
       click(control<QAbstractButton>(root, tool.start));
       QVERIFY2(wait_until([&] { return server.hanging() >= 1; }), qPrintable(where));
       QElapsedTimer clock;
@@ -847,14 +847,14 @@ class FaultsTest : public QObject {
       QMetaObject::Connection counting =
           connect(view, &QWebEngineView::loadFinished, this, [&finished] { ++finished; });
       StallMeter meter;
-      address->setText(QString::fromStdString(server.base_url()) + QStringLiteral("/page?") + name);
+      address->setText(QString::fromUtf8(server.base_url()) + QStringLiteral("/page?") + name);
       click(visit);
       if (fault == Fault::Hang || fault == Fault::Trickle)
         QVERIFY2(wait_until([&] { return !server.requests("/page").empty(); }, 20000), qPrintable(name));
       else
         QVERIFY2(wait_until([&] { return finished > 0; }, 30000), qPrintable(name));
       disconnect(counting);
-      address->setText(QString::fromStdString(good.base_url()) + QStringLiteral("/good?after=") + name);
+      address->setText(QString::fromUtf8(good.base_url()) + QStringLiteral("/good?after=") + name);
       click(visit);
       QVERIFY2(wait_for_page(view, QStringLiteral("/good?after=") + name), qPrintable(name));
       QVERIFY2(wait_until([&] { return window->windowTitle() == QStringLiteral("好页面"); }),

@@ -28,12 +28,6 @@ namespace {
 
 QString cell(ReportList* list, int row, int column) { return from_gbk(list->lv_get_cell(row, column)); }
 
-QStringList texts(std::initializer_list<const char*> items) {
-  QStringList out;
-  for (const char* item : items) out << QString::fromUtf8(item);
-  return out;
-}
-
 }  // namespace
 
 class InclusionTest : public QObject {
@@ -120,9 +114,9 @@ class InclusionTest : public QObject {
     QCOMPARE(p.start->text(), QStringLiteral("停止查询"));  // a finished run keeps the stop caption
 
     const QStringList expected[] = {
-        texts({"1", "a.com", "约1,234", "5", "约50", "约9,870"}),
-        texts({"2", "", "0", "0", "0", "0"}),  // the empty line is queried as "site:" alone
-        texts({"3", "b.cn", "7", "0", "2", "0"}),
+        sl({"1", "a.com", "约1,234", "5", "约50", "约9,870"}),
+        sl({"2", "", "0", "0", "0", "0"}),  // the empty line is queried as "site:" alone
+        sl({"3", "b.cn", "7", "0", "2", "0"}),
     };
     QCOMPARE(p.results->lv_row_count(), 3);
     for (int r = 0; r < 3; ++r)
@@ -131,12 +125,12 @@ class InclusionTest : public QObject {
     // Four searches per domain, in order; "site:" encoded in the first three, the quoted
     // domain raw in the fourth.
     QStringList targets;
-    for (const auto& r : server.requests()) targets << QString::fromStdString(r.target);
+    for (const auto& r : server.requests()) targets << QString::fromUtf8(r.target);
     QCOMPARE(targets,
-             texts({"/s?wd=site%3Aa.com", "/s?wd=site%3Aa.com&pn=0&lm=1", "/s?wd=site%3Aa.com&pn=0&lm=7",
-                    "/s?wd=\"a.com\"", "/s?wd=site%3A", "/s?wd=site%3A&pn=0&lm=1", "/s?wd=site%3A&pn=0&lm=7",
-                    "/s?wd=\"\"", "/s?wd=site%3Ab.cn", "/s?wd=site%3Ab.cn&pn=0&lm=1",
-                    "/s?wd=site%3Ab.cn&pn=0&lm=7", "/s?wd=\"b.cn\""}));
+             sl({"/s?wd=site%3Aa.com", "/s?wd=site%3Aa.com&pn=0&lm=1", "/s?wd=site%3Aa.com&pn=0&lm=7",
+                 "/s?wd=\"a.com\"", "/s?wd=site%3A", "/s?wd=site%3A&pn=0&lm=1", "/s?wd=site%3A&pn=0&lm=7",
+                 "/s?wd=\"\"", "/s?wd=site%3Ab.cn", "/s?wd=site%3Ab.cn&pn=0&lm=1",
+                 "/s?wd=site%3Ab.cn&pn=0&lm=7", "/s?wd=\"b.cn\""}));
     QVERIFY(!server.requests().front().has_header("Cookie"));
 
     // Export to the file named in the page, in the program folder.
@@ -158,8 +152,7 @@ class InclusionTest : public QObject {
     QRect rect = p.results->visualRect(p.results->report_model()->index(2, 1));
     QTest::mouseClick(p.results->viewport(), Qt::LeftButton, {}, rect.center());
     QTest::mouseDClick(p.results->viewport(), Qt::LeftButton, {}, rect.center());
-    QCOMPARE(hooks.shell_targets,
-             QStringList{QString::fromStdString(server.base_url() + "/s?wd=site%3Ab.cn")});
+    QCOMPARE(hooks.shell_targets, QStringList{QString::fromUtf8(server.base_url() + "/s?wd=site%3Ab.cn")});
 
     // One click on the stop caption sets it back without touching the list.
     click(p.start);

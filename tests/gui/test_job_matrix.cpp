@@ -116,7 +116,7 @@ const std::vector<Tool>& tools() {
        [](QWidget* w) {
          // Sites on the hanging server (reached through an endpoint pointed at it).
          const QString site =
-             QString::fromStdString(endpoint_base("BAIDU_WEB_SEARCH")) + QStringLiteral("/site\n");
+             QString::fromUtf8(endpoint_base("BAIDU_WEB_SEARCH")) + QStringLiteral("/site\n");
          control<LineBox>(w, "编辑框域名框")->setPlainText(site.repeated(3));
        }},
       {"banned words", 21, 0, {"按钮1"}},
@@ -245,9 +245,8 @@ class JobMatrixTest : public QObject {
   void play(
       MainWindow& main, const Tool& tool, const std::string& sequence, bool close,
       const std::function<int()>& pause_ms = [] { return 0; }) {
-    const QString where =
-        QStringLiteral("%1 %2%3").arg(QString::fromUtf8(tool.name), QString::fromStdString(sequence),
-                                      close ? QStringLiteral("C") : QString());
+    const QString where = QStringLiteral("%1 %2%3").arg(
+        QString::fromUtf8(tool.name), QString::fromUtf8(sequence), close ? QStringLiteral("C") : QString());
     QWidget* root = nullptr;
     if (tool.window) {
       root = open_tool_window(tool.window, &main);

@@ -297,7 +297,7 @@ class KeywordMinerTest : public QObject {
       QCOMPARE(rows_of(p.list), c.rows);
       std::vector<std::string> words = fake.words();
       QStringList asked;
-      for (size_t i = asked_before; i < words.size(); ++i) asked << QString::fromStdString(words[i]);
+      for (size_t i = asked_before; i < words.size(); ++i) asked << QString::fromUtf8(words[i]);
       QCOMPARE(asked, c.asked);
     }
   }
@@ -426,10 +426,10 @@ class KeywordMinerTest : public QObject {
       if (list.size() != 1 || list[0].method != "GET" || list[0].has_header("Cookie") ||
           !list[0].body.empty())
         qFatal("unexpected requests to %s", path);
-      return QString::fromStdString(list[0].target);
+      return QString::fromUtf8(list[0].target);
     };
     auto param = [&](const char* path, const char* name) {
-      return QString::fromStdString(server_->requests(path).at(0).param(name));
+      return QString::fromUtf8(server_->requests(path).at(0).param(name));
     };
     const QRegularExpression t13(QStringLiteral("^\\d{13}$")), r36(QStringLiteral("^\\d{3,6}$"));
     const QString enc = QStringLiteral("%E5%87%8F%E8%82%A5");
@@ -451,8 +451,8 @@ class KeywordMinerTest : public QObject {
                                  QStringLiteral("&callback=jsonp450&k=1&area=c2c&bucketid=1"));
     QCOMPARE(target("/sidx"), QStringLiteral("/sidx?type=0&query=%BC%F5%B7%CA&newstype=-1"));
     const long long now = std::time(nullptr);
-    QString d31 = QString::fromStdString(days_before_text(now, 31));
-    QString d1 = QString::fromStdString(days_before_text(now, 1));
+    QString d31 = QString::fromUtf8(days_before_text(now, 31));
+    QString d1 = QString::fromUtf8(days_before_text(now, 1));
     QString uuid = param("/trend/idx_hint.jsp", "uuid");
     QVERIFY(!uuid.isEmpty());
     QCOMPARE(target("/trend/idx_hint.jsp"),
@@ -463,7 +463,7 @@ class KeywordMinerTest : public QObject {
     QCOMPARE(target("/"), QStringLiteral("/?scope=web"));  // the fragment mark stays on this side
     QCOMPARE(target("/AS/Suggestions"), QStringLiteral("/AS/Suggestions?pt=page.home&scope=web&qry=") + enc +
                                             QStringLiteral("&cp=2&o=hs&cvid=") +
-                                            QLatin1String(FakeBing::kIg));
+                                            QString::fromUtf8(FakeBing::kIg));
     t = param("/su", "_");
     QVERIFY(t13.match(t).hasMatch());
     QCOMPARE(target("/su"), QStringLiteral("/su?wd=") + enc + QStringLiteral("&prod=zhidao&_=") + t);

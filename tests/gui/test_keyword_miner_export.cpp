@@ -71,7 +71,7 @@ class KeywordMinerExportTest : public QObject {
     };
   }
   QString in_folder(const char* name) const {
-    return QString::fromStdString(folder_->path()) + QChar(u'/') + QString::fromUtf8(name);
+    return QString::fromUtf8(folder_->path()) + QChar(u'/') + QString::fromUtf8(name);
   }
 
  private Q_SLOTS:

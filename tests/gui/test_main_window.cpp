@@ -116,7 +116,7 @@ QWidget* toolbox_of(MainWindow& w) { return control<QWidget>(&w, "分组框3"); 
 
 QScreen* screen_named(const char* name) {
   for (QScreen* s : QGuiApplication::screens())
-    if (s->name() == QLatin1String(name)) return s;
+    if (s->name() == QString::fromUtf8(name)) return s;
   qFatal("no test screen %s", name);
 }
 

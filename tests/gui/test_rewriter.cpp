@@ -131,7 +131,7 @@ class RewriterTest : public QObject {
     HookRecorder hooks;
     open();
     click(c<QPushButton>("按钮打开配置目录"));
-    QCOMPARE(hooks.shell_targets, QStringList{QString::fromStdString(rewriter_folder())});
+    QCOMPARE(hooks.shell_targets, QStringList{QString::fromUtf8(rewriter_folder())});
   }
 
   void replaces_the_word_list_in_the_source() {

@@ -193,9 +193,8 @@ std::function<QString()> leave_results(QWidget* root, const char* name) {
   if (auto* list = root->findChild<ReportList*>(QString::fromUtf8(name))) {
     list->lv_insert_row(-1, "1");
     list->lv_set_cell(0, list->report_model()->columnCount() - 1, "earlier");
-    return [list] {
-      return QString::number(list->lv_row_count()) + QString::fromStdString(list->lv_get_cell(0, 0));
-    };
+    return
+        [list] { return QString::number(list->lv_row_count()) + QString::fromUtf8(list->lv_get_cell(0, 0)); };
   }
   auto* box = control<LineBox>(root, name);
   paste(box, QStringLiteral("1---earlier.cn状态:OK---标题：earlier\n"));

@@ -65,7 +65,7 @@ struct Window {
     site->clear();
     type_text(site, site_text);
     token->clear();
-    type_text(token, QString::fromStdString(token_text));
+    type_text(token, QString::fromUtf8(token_text));
     paste(urls, url_text);
   }
   QString cell(int row, int column) const { return from_gbk(rows->lv_get_cell(row, column)); }
@@ -119,7 +119,7 @@ class UrlPushTest : public QObject {
     win.fill(QString::fromUtf8(kSite), kToken, QStringLiteral("http://a.cn/1\nhttp://a.cn/2\n"));
     QCOMPARE(win.count->text(), QStringLiteral("2"));
     // The token is typed in full and shown as dots only.
-    QCOMPARE(win.token->text(), QString::fromStdString(kToken));
+    QCOMPARE(win.token->text(), QString::fromUtf8(kToken));
     QCOMPARE(win.token->echoMode(), QLineEdit::Password);
     QVERIFY(!win.token->displayText().contains(QStringLiteral("k9")));
   }
@@ -240,7 +240,7 @@ class UrlPushTest : public QObject {
     Window win(main_);
     const std::string wrong = "Wr0ngT0ken77";
     win.fill(QString::fromUtf8(kSite), wrong, site_urls(1, 3).join(QChar(u'\n')));
-    QVERIFY(!win.token->displayText().contains(QString::fromStdString(wrong)));
+    QVERIFY(!win.token->displayText().contains(QString::fromUtf8(wrong)));
     click(win.start);
     QVERIFY(wait_until([&] { return win.ended(); }));
 

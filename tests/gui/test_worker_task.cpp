@@ -279,7 +279,7 @@ class WorkerTaskTest : public QObject {
     });
     window->show();
     QTRY_VERIFY(!read_back.empty());
-    QCOMPARE(QString::fromStdString(read_back), QStringLiteral("a\r\nb"));
+    QCOMPARE(QString::fromUtf8(read_back), QStringLiteral("a\r\nb"));
     QPointer<ToolWindow> guard(window);
     window->close();  // deletes the window: its job is stopped in the base class
     QTRY_VERIFY(guard.isNull());
