@@ -39,6 +39,7 @@ bool write_stdout(std::string_view bytes) {
 }
 
 int tool_mode(int argc, char** argv) {
+  Job job;
   const std::string mode = argv[1];
   if (mode == "--write-lines" && argc >= 3)
     return write_file(argv[2], argc >= 4 ? make_lines(std::atoi(argv[3])) : lines_1m()) ? 0 : 1;
@@ -49,56 +50,61 @@ int tool_mode(int argc, char** argv) {
                : 1;
   if (argc < 3) return 2;
   const std::string input = read_file(argv[2]);
-  if (mode == "--dedupe") return write_stdout(dedupe_lines(input).text) ? 0 : 1;
+  if (mode == "--dedupe") return write_stdout(dedupe_lines(job, input).text) ? 0 : 1;
   if (mode == "--shuffle") {
     auto seed = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    return write_stdout(shuffle_lines(input, seed)) ? 0 : 1;
+    return write_stdout(shuffle_lines(job, input, seed)) ? 0 : 1;
   }
-  if (mode == "--pinyin") return write_stdout(pinyin_lines(input, PinyinForm::Full)) ? 0 : 1;
+  if (mode == "--pinyin") return write_stdout(pinyin_lines(job, input, PinyinForm::Full)) ? 0 : 1;
   const Conversion conversion = mode == "--simplified" ? Conversion::ToSimplified : Conversion::ToTraditional;
   if (mode == "--traditional" || mode == "--simplified") {
     bool ok = true;
-    convert_lines(input, conversion, [&](std::string_view block) { ok = ok && write_stdout(block); });
+    convert_lines(job, input, conversion, [&](std::string_view block) { ok = ok && write_stdout(block); });
     return ok ? 0 : 1;
   }
   return 2;
 }
 
 void BM_Dedupe1M(benchmark::State& state) {
+  Job job;
   const std::string& text = lines_1m();
-  for (auto _ : state) benchmark::DoNotOptimize(dedupe_lines(text));
+  for (auto _ : state) benchmark::DoNotOptimize(dedupe_lines(job, text));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_Dedupe1M)->Unit(benchmark::kMillisecond);
 
 void BM_Shuffle1M(benchmark::State& state) {
+  Job job;
   const std::string& text = lines_1m();
   std::uint64_t seed = 1;
-  for (auto _ : state) benchmark::DoNotOptimize(shuffle_lines(text, seed++));
+  for (auto _ : state) benchmark::DoNotOptimize(shuffle_lines(job, text, seed++));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_Shuffle1M)->Unit(benchmark::kMillisecond);
 
 void BM_PinyinFull10MB(benchmark::State& state) {
+  Job job;
   const std::string& text = text_10m();
-  for (auto _ : state) benchmark::DoNotOptimize(pinyin_lines(text, PinyinForm::Full));
+  for (auto _ : state) benchmark::DoNotOptimize(pinyin_lines(job, text, PinyinForm::Full));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_PinyinFull10MB)->Unit(benchmark::kMillisecond);
 
 void BM_PinyinFirstLetters10MB(benchmark::State& state) {
+  Job job;
   const std::string& text = text_10m();
-  for (auto _ : state) benchmark::DoNotOptimize(pinyin_lines(text, PinyinForm::FirstLetters));
+  for (auto _ : state) benchmark::DoNotOptimize(pinyin_lines(job, text, PinyinForm::FirstLetters));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_PinyinFirstLetters10MB)->Unit(benchmark::kMillisecond);
 
 void BM_Convert10MB(benchmark::State& state, Conversion conversion) {
+  Job job;
   const std::string& text = text_10m();
   convert_line("x", conversion);  // tables loaded before timing
   for (auto _ : state) {
     size_t n = 0;
-    convert_lines(text, conversion, [&](std::string_view block) { n += block.size(); });
+    convert_lines(job, text, conversion, [&](std::string_view block) { n += block.size(); });
     benchmark::DoNotOptimize(n);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));

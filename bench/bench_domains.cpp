@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/jobs/job.h"
 #include "core/text/charset.h"
 #include "core/text/files.h"
 #include "core/text/text.h"
@@ -30,9 +31,9 @@ std::string addresses(int n) {
   return out;
 }
 
-LineOutput stdout_output() {
-  return LineOutput([](std::string_view block) { std::fwrite(block.data(), 1, block.size(), stdout); },
-                    1 << 20);
+LineOutput stdout_output(Job& job) {
+  return LineOutput(
+      job, [](std::string_view block) { std::fwrite(block.data(), 1, block.size(), stdout); }, 1 << 20);
 }
 
 int tool_mode(int argc, char** argv) {
@@ -43,13 +44,15 @@ int tool_mode(int argc, char** argv) {
     IpFormsOptions o;
     o.addresses = split_lines(read_file(argv[2]));
     o.zeros = std::atoi(argv[3]);
-    LineOutput out = stdout_output();
-    generate_ip_forms(o, out);
+    Job job;
+    LineOutput out = stdout_output(job);
+    generate_ip_forms(job, o, out);
     out.flush();
     return 0;
   }
   if (mode == "--ip-run" && argc >= 5) {
-    LineOutput out = stdout_output();
+    Job job;
+    LineOutput out = stdout_output(job);
     ip_run_lines(argv[2], argv[3], argv[4], out);
     out.flush();
     return 0;
@@ -59,8 +62,9 @@ int tool_mode(int argc, char** argv) {
 
 // Counts the bytes a generator writes without keeping them.
 struct Sink {
+  Job job;
   size_t bytes = 0;
-  LineOutput out{[this](std::string_view block) { bytes += block.size(); }};
+  LineOutput out{job, [this](std::string_view block) { bytes += block.size(); }};
 };
 
 void BM_IpForms(benchmark::State& state) {
@@ -68,7 +72,7 @@ void BM_IpForms(benchmark::State& state) {
   o.addresses = split_lines(addresses(static_cast<int>(state.range(0))));
   for (auto _ : state) {
     Sink sink;
-    generate_ip_forms(o, sink.out);
+    generate_ip_forms(sink.job, o, sink.out);
     sink.out.flush();
     benchmark::DoNotOptimize(sink.bytes);
     state.SetItemsProcessed(state.items_processed() + sink.out.lines());
@@ -107,7 +111,7 @@ void BM_PinyinLabels(benchmark::State& state) {
   o.full_pinyin = state.range(0) != 0;
   for (auto _ : state) {
     Sink sink;
-    generate_pinyin_labels(o, sink.out);
+    generate_pinyin_labels(sink.job, o, sink.out);
     sink.out.flush();
     state.SetItemsProcessed(state.items_processed() + sink.out.lines());
   }

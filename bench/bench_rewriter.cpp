@@ -8,6 +8,7 @@
 #include <random>
 
 #include "content/rewriter.h"
+#include "core/jobs/job.h"
 #include "core/text/charset.h"
 #include "core/text/files.h"
 
@@ -109,11 +110,12 @@ void run_shell(benchmark::State& state, const std::string& command) {
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
 void BM_Step2_Tessaly(benchmark::State& state) {
+  Job job;
   const Fixture& f = fixture();
   RuleSet rules(build_rules(f.table));
   QuietSink sink;
   for (auto _ : state) {
-    auto result = dispatch_chunks(rules, {false, kMaxChunkWorkers}, sink);
+    auto result = dispatch_chunks(job, rules, {false, kMaxChunkWorkers}, sink);
     if (result.end != LibraryEnd::Finished) state.SkipWithError("step 2 did not finish");
     state.counters["chunks"] = result.chunks;
   }
@@ -133,11 +135,12 @@ void BM_Step2_Perl(benchmark::State& state) {
 }
 
 void BM_Step1_Words(benchmark::State& state) {
+  Job job;
   const Fixture& f = fixture();
   RuleSet rules(state.range(0) == 200 ? f.rules200 : f.words20000);
   long long replaced = 0;
   for (auto _ : state) {
-    auto result = replace_words(f.source, rules, 2);
+    auto result = replace_words(job, f.source, rules, 2);
     replaced = 0;
     for (long long c : result.counts) replaced += c;
   }
@@ -146,11 +149,12 @@ void BM_Step1_Words(benchmark::State& state) {
 }
 
 void BM_Step3_Tessaly(benchmark::State& state) {
+  Job job;
   const Fixture& f = fixture();
   if (!file_exists(rewriter_file("生成文本.txt"))) write_file(rewriter_file("生成文本.txt"), f.source);
   QuietSplit sink;
   for (auto _ : state) {
-    auto result = split_library({50, 10}, sink);
+    auto result = split_library(job, {50, 10}, sink);
     if (result.end != SplitEnd::Done) state.SkipWithError("split failed");
     state.counters["files"] = result.files;
   }

@@ -160,7 +160,7 @@ int access_mode(int sites, int runs) {
     Count sink;
     Job job;
     auto t0 = Clock::now();
-    run_job(job, [&] { run_access_test(urls, sink); });
+    run_job(job, [&] { run_access_test(job, urls, sink); });
     ours.push_back(seconds_since(t0));
     ok = sink.ok;
 

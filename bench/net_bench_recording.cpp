@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "core/jobs/job.h"
 #include "core/store/store_service.h"
 #include "fakes/baidu_search.h"
 #include "fakes/fake_server.h"
@@ -93,6 +94,7 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  Job job;
   const int domains = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
   std::string address = argc > 3 ? argv[3] : "";
@@ -128,7 +130,7 @@ int main(int argc, char** argv) {
     Lines lines;
     store::RunRecording recording(&service, store::Tool::Inclusion);
     monitor::InclusionRecording recorded(lines, recording);
-    run_inclusion_query(options, recorded);
+    run_inclusion_query(job, options, recorded);
     const store::StoreStatus status = recording.finish(store::RunEnd::Done);
     if (!status.ok()) std::fprintf(stderr, "net_bench_recording: %s\n", status.error.c_str());
     return Timing{std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
@@ -166,7 +168,7 @@ int main(int argc, char** argv) {
 
   // The recording alone: one run's sink calls played again, with and without it.
   CallLog log;
-  run_inclusion_query(options, log);
+  run_inclusion_query(job, options, log);
   auto replay = [&](store::StoreService& service) {
     const auto start = Clock::now();
     const double cpu_start = cpu_ms();

@@ -8,6 +8,7 @@
 
 #include "content/rewriter.h"
 #include "content/rewriter_rules.h"
+#include "core/jobs/job.h"
 #include "core/text/text.h"
 #include "fuzz_support.h"
 
@@ -58,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (in.flag(1, 0)) {
     // The word-list step cuts the text at line ends for its threads.
-    WordReplaceResult words = replace_words(Text(text), set, 3);
+    Job job;
+    WordReplaceResult words = replace_words(job, Text(text), set, 3);
     FUZZ_EQ(words.text, want);
     FUZZ_EQ(words.counts, want_counts);
   }

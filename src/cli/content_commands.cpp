@@ -16,10 +16,10 @@
 namespace tessaly::cli {
 namespace {
 
-// A LineOutput that hands its blocks to the command's output.
+// A LineOutput of the command's job that hands its blocks to the command's output.
 class Lines {
  public:
-  explicit Lines(Output& out) : writer_([&out](std::string_view block) { out.lines(block); }) {}
+  explicit Lines(Context& c) : writer_(c.job, [&out = c.out](std::string_view block) { out.lines(block); }) {}
   ~Lines() { writer_.flush(); }
   LineOutput& out() { return writer_; }
 
@@ -40,7 +40,7 @@ TextList vocabulary_list(const Args& args, const char* option, const char* data_
 
 class VocabularyLines : public VocabularySink {
  public:
-  explicit VocabularyLines(Output& out) : lines_(out) {}
+  explicit VocabularyLines(Context& c) : lines_(c) {}
   void line(std::string_view gbk_line) override {
     lines_.out().line(gbk_line.substr(0, gbk_line.size() - 2));
   }
@@ -70,8 +70,8 @@ void run_vocabulary(Context& c) {
   o.random_mode = c.args.has("random");
   o.random_count = static_cast<int>(c.args.number("random", 1000, 0, 100'000'000));
   start_lines(c);
-  VocabularyLines sink(c.out);
-  generate_vocabulary(o, sink);
+  VocabularyLines sink(c);
+  generate_vocabulary(c.job, o, sink);
 }
 
 // --- line-list tools ---------------------------------------------------------------------------
@@ -79,7 +79,7 @@ void run_vocabulary(Context& c) {
 void run_dedupe(Context& c) {
   Text text = read_input(c.args);
   start_lines(c);
-  DedupeResult result = dedupe_lines(text);
+  DedupeResult result = dedupe_lines(c.job, text);
   c.out.lines(result.text);
   note(utf8(trim_right(dedupe_before_text(result.before))));
   note(utf8(trim_right(dedupe_after_text(result.after))));
@@ -88,7 +88,7 @@ void run_dedupe(Context& c) {
 void run_trim(Context& c) {
   Text text = read_input(c.args);
   start_lines(c);
-  c.out.lines(trim_lines(text));
+  c.out.lines(trim_lines(c.job, text));
 }
 
 void run_shuffle(Context& c) {
@@ -96,14 +96,14 @@ void run_shuffle(Context& c) {
   std::uint64_t seed =
       c.args.has("seed") ? static_cast<std::uint64_t>(c.args.number("seed", 0, 0, LLONG_MAX)) : fresh_seed();
   start_lines(c);
-  c.out.lines(shuffle_lines(text, seed));
+  c.out.lines(shuffle_lines(c.job, text, seed));
 }
 
 void run_pinyin(Context& c) {
   bool initials = c.args.choice("form", "full", {"full", "initials"}) == "initials";
   Text text = read_input(c.args);
   start_lines(c);
-  c.out.lines(pinyin_lines(text, initials ? PinyinForm::FirstLetters : PinyinForm::Full));
+  c.out.lines(pinyin_lines(c.job, text, initials ? PinyinForm::FirstLetters : PinyinForm::Full));
 }
 
 void run_suffix(Context& c) {
@@ -111,7 +111,7 @@ void run_suffix(Context& c) {
   Text suffix = decode_input(c.args.value("suffix"));
   Text text = read_input(c.args);
   start_lines(c);
-  Lines lines(c.out);
+  Lines lines(c);
   append_suffix(text, suffix, lines.out());
 }
 
@@ -121,7 +121,7 @@ void run_take(Context& c) {
   Text separator = decode_input(c.args.value(left ? "left" : "right"));
   Text text = read_input(c.args);
   start_lines(c);
-  c.out.lines(left ? take_left(text, separator) : take_right(text, separator));
+  c.out.lines(left ? take_left(c.job, text, separator) : take_right(c.job, text, separator));
 }
 
 void run_join(Context& c) {
@@ -133,7 +133,7 @@ void run_join(Context& c) {
   start_lines(c);
   JoinResult result;
   {
-    Lines lines(c.out);
+    Lines lines(c);
     result = join_pairs(first, second, separator, lines.out());
   }
   if (result.first != result.second)
@@ -154,7 +154,7 @@ void run_convert(Context& c) {
     if (name == to) conversion = value;
   Text text = read_input(c.args);
   start_lines(c);
-  convert_lines(text, conversion, [&c](std::string_view block) { c.out.lines(block); });
+  convert_lines(c.job, text, conversion, [&c](std::string_view block) { c.out.lines(block); });
 }
 
 // --- article rewriter --------------------------------------------------------------------------
@@ -175,7 +175,7 @@ void run_rewrite_replace(Context& c) {
   const int threads = static_cast<int>(c.args.number("threads", replace_threads(), 1, 256));
   c.items = static_cast<long long>(rows.size());
   WordReplaceResult result;
-  if (!replace_in_source(RuleSet(std::move(rules)), threads, result))
+  if (!replace_in_source(c.job, RuleSet(std::move(rules)), threads, result))
     throw std::runtime_error(gbk("无法写入文件：") + gbk(rewriter_file("原文本.txt")));
   c.out.set_columns({"line", "word", "replacement", "count"});
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -208,7 +208,7 @@ void run_rewrite_process(Context& c) {
   c.out.set_columns({"chunks", "elapsed_ms"});
   LibraryMessages sink(c);
   LibraryResult result =
-      dispatch_chunks(RuleSet(build_rules(read_rewriter_text("替换表.txt"))), options, sink);
+      dispatch_chunks(c.job, RuleSet(build_rules(read_rewriter_text("替换表.txt"))), options, sink);
   if (result.end == LibraryEnd::WriteFailed)
     throw std::runtime_error(gbk("无法写入文件：") + gbk(rewriter_file("生成文本.txt")));
   if (result.end == LibraryEnd::EmptySource) note("原文本.txt is empty: nothing was written");
@@ -226,7 +226,7 @@ void run_rewrite_split(Context& c) {
   options.threads = static_cast<int>(c.args.number("threads", 10, 1, 1000));
   c.out.set_columns({"lines", "files", "written"});
   SplitQuiet sink;
-  SplitResult result = split_library(options, sink);
+  SplitResult result = split_library(c.job, options, sink);
   if (result.end == SplitEnd::WriteFailed)
     throw std::runtime_error(std::to_string(result.files - result.written) +
                              " files could not be written in " + gbk(library_folder()));

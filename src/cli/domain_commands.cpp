@@ -62,7 +62,7 @@ void run_access(Context& c) {
   {
     Recording recording(c, store::Tool::Access);
     monitor::AccessRecording recorded(sink, recording.run());
-    run_access_test(sites, recorded);
+    run_access_test(c.job, sites, recorded);
   }
   progress.clear();
   note(utf8(access_summary(sink.flagged()) + failures_tail(sink.counts())));
@@ -110,7 +110,7 @@ void run_whois(Context& c) {
   WhoisLines sink(c, options.domains, progress);
   Recording recording(c, store::Tool::Whois);
   monitor::WhoisRecording recorded(sink, recording.run());
-  run_whois_query(options, recorded);
+  run_whois_query(c.job, options, recorded);
 }
 
 // --- IP lookup ---------------------------------------------------------------------------------
@@ -147,7 +147,7 @@ void run_ip(Context& c) {
   IpLines sink(c, progress);
   Recording recording(c, store::Tool::Ip);
   monitor::IpLookupRecording recorded(sink, recording.run());
-  run_ip_lookup(domains, recorded);
+  run_ip_lookup(c.job, domains, recorded);
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <optional>
 
 #include "cli/command.h"
-#include "core/jobs/pool.h"
 #include "core/text/charset.h"
 #include "monitor/recording.h"
 #include "research/banned_filter.h"
@@ -62,64 +61,79 @@ void run_inclusion(Context& c) {
   InclusionLines sink(c, progress);
   Recording recording(c, store::Tool::Inclusion);
   monitor::InclusionRecording recorded(sink, recording.run());
-  run_inclusion_query(options, recorded);
+  run_inclusion_query(c.job, options, recorded);
 }
 
 // --- banned-word check -------------------------------------------------------------------------
 
+// The checks end in any order; rows go out in list order as soon as the rows before them are
+// done.
+class BannedLines : public BannedCheckSink {
+ public:
+  BannedLines(Context& c, ProgressLine& progress, const TextList& keywords, bool normal_only)
+      : c_(c),
+        progress_(progress),
+        keywords_(keywords),
+        normal_only_(normal_only),
+        results_(keywords.size()) {}
+
+  void keyword_checked(int row, const Text& keyword, const BannedCheck& check) override {
+    if (check.outcome != ItemOutcome::Result) c_.problems.add(row + 1, keyword, check.outcome, check.problem);
+    {
+      std::lock_guard lock(mutex_);
+      results_[static_cast<size_t>(row)] = check;
+      emit_ready();
+    }
+    progress_.step();
+  }
+
+  // The status of every row; empty for a keyword not checked.
+  TextList statuses() const {
+    TextList out;
+    for (const auto& r : results_) out.push_back(r ? r->status : Text());
+    return out;
+  }
+
+ private:
+  void emit_ready() {
+    for (; next_out_ < results_.size() && results_[next_out_]; ++next_out_) {
+      const BannedCheck& check = *results_[next_out_];
+      const Text& keyword = keywords_[next_out_];
+      const int position = static_cast<int>(next_out_) + 1;
+      const bool normal = check.status == banned_status_normal();
+      const bool censored = check.status == banned_status_censored();
+      if (normal_only_ && c_.out.format() == Format::Text && !normal) continue;
+      c_.out.row(normal_only_ ? keyword : to_text(position) + "---" + keyword + "---" + check.status,
+                 {to_text(position), keyword,
+                  normal     ? "no"
+                  : censored ? "yes"
+                             : "",
+                  status_word(check.outcome)});
+    }
+    c_.out.flush();
+  }
+
+  Context& c_;
+  ProgressLine& progress_;
+  const TextList& keywords_;
+  const bool normal_only_;
+  std::mutex mutex_;
+  std::vector<std::optional<BannedCheck>> results_;  // under mutex_
+  size_t next_out_ = 0;                              // the first row not written yet
+};
+
 void run_banned(Context& c) {
   const TextList keywords = read_input_lines(c.args);
   const int threads = static_cast<int>(c.args.number("threads", 10, 1, 1000));
-  const bool normal_only = c.args.has("normal-only");
   c.items = static_cast<long long>(keywords.size());
   c.out.set_columns({"id", "keyword", "censored", "status"});
   ProgressLine progress("keywords", c.items);
   Recording recording(c, store::Tool::Banned);
-
-  // The checks end in any order; rows go out in list order as soon as the rows before them are
-  // done.
-  std::vector<std::optional<BannedCheck>> results(keywords.size());
-  std::mutex mutex;
-  size_t next_out = 0;
-  auto emit_ready = [&] {
-    for (; next_out < results.size() && results[next_out]; ++next_out) {
-      const BannedCheck& check = *results[next_out];
-      const Text& keyword = keywords[next_out];
-      const int position = static_cast<int>(next_out) + 1;
-      const bool normal = check.status == banned_status_normal();
-      const bool censored = check.status == banned_status_censored();
-      if (normal_only && c.out.format() == Format::Text && !normal) continue;
-      c.out.row(normal_only ? keyword : to_text(position) + "---" + keyword + "---" + check.status,
-                {to_text(position), keyword,
-                 normal     ? "no"
-                 : censored ? "yes"
-                            : "",
-                 status_word(check.outcome)});
-    }
-    c.out.flush();
-  };
-  PoolPlan plan{.rows = static_cast<int>(keywords.size()), .limit = [threads] { return threads; }};
-  PoolWork work{.announce = {},
-                .work =
-                    [&](int row, int) {
-                      const Text& keyword = keywords[static_cast<size_t>(row)];
-                      BannedCheck check = check_keyword_banned(keyword);
-                      recording.run().record(monitor::banned_result(keyword, check));
-                      if (check.outcome != ItemOutcome::Result)
-                        c.problems.add(row + 1, keyword, check.outcome, check.problem);
-                      {
-                        std::lock_guard lock(mutex);
-                        results[static_cast<size_t>(row)] = std::move(check);
-                        emit_ready();
-                      }
-                      progress.step();
-                    },
-                .progress = {}};
-  run_pooled(c.job, plan, work);
+  BannedLines lines(c, progress, keywords, c.args.has("normal-only"));
+  monitor::BannedRecording recorded(lines, recording.run());
+  run_banned_check(c.job, {keywords, [threads] { return threads; }}, recorded);
   progress.clear();
-  TextList statuses;
-  for (const auto& r : results) statuses.push_back(r ? r->status : Text());
-  note(utf8(banned_filter_label(filter_normal_keywords(keywords, statuses))));
+  note(utf8(banned_filter_label(filter_normal_keywords(keywords, lines.statuses()))));
 }
 
 // --- domain keyword mining ---------------------------------------------------------------------
@@ -162,7 +176,7 @@ void run_rank(Context& c) {
   RankLines sink(c, progress);
   Recording recording(c, store::Tool::Rank);
   monitor::RankRecording recorded(sink, recording.run());
-  mine_domain_keywords(options, recorded);
+  mine_domain_keywords(c.job, options, recorded);
 }
 
 // --- keyword miner -----------------------------------------------------------------------------

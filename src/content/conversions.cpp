@@ -157,7 +157,7 @@ std::string convert_line(std::string_view line, Conversion conversion) {
   return out;
 }
 
-void convert_lines(std::string_view text, Conversion conversion,
+void convert_lines(Job& job, std::string_view text, Conversion conversion,
                    const std::function<void(std::string_view block)>& write, size_t block_bytes) {
   // Load the table before the first line, so the first block is not held up by it.
   if (conversion == Conversion::ToSimplified) simplified_table();
@@ -165,7 +165,7 @@ void convert_lines(std::string_view text, Conversion conversion,
   std::string block;
   block.reserve(block_bytes + 1024);
   for_each_line(text, [&](std::string_view line) {
-    checkpoint();
+    job.checkpoint();
     convert_into(line, conversion, block);
     block += "\r\n";
     if (block.size() >= block_bytes) {
@@ -176,9 +176,9 @@ void convert_lines(std::string_view text, Conversion conversion,
   if (!block.empty()) write(block);
 }
 
-std::string convert_text(std::string_view text, Conversion conversion) {
+std::string convert_text(Job& job, std::string_view text, Conversion conversion) {
   std::string out;
-  convert_lines(text, conversion, [&](std::string_view block) { out.append(block); });
+  convert_lines(job, text, conversion, [&](std::string_view block) { out.append(block); });
   return out;
 }
 

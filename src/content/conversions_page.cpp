@@ -58,7 +58,7 @@ void ConversionsPage::convert(Conversion conversion) {
   task_->restart([text = std::move(text), conversion, output](Bridge& bridge) {
     // Converting is quick; showing a long result is what costs, so the result box gets the
     // whole text at once, its rows indexed on this worker.
-    bridge.set_text(output, convert_text(text, conversion));
+    bridge.set_text(output, convert_text(bridge.job(), text, conversion));
   });
 }
 

@@ -98,14 +98,14 @@ int data_lines(std::string_view text) {
   return n;
 }
 
-DedupeResult dedupe_lines(std::string_view text, const ProgressReport& progress) {
+DedupeResult dedupe_lines(Job& job, std::string_view text, const ProgressReport& progress) {
   const std::vector<std::string_view> lines = line_views(text);
   DedupeResult result;
   LineProgress report(progress, static_cast<int>(lines.size()));
   LineSet seen(lines.size());
   result.text.reserve(text.size() + 2);
   for (std::string_view line : lines) {
-    checkpoint();
+    job.checkpoint();
     const bool data = !is_blank(line);
     result.before += data ? 1 : 0;
     if (seen.insert(line)) {
@@ -147,13 +147,13 @@ std::string pinyin_full(std::string_view line) {
   return out;
 }
 
-std::string pinyin_lines(std::string_view text, PinyinForm form, const ProgressReport& progress) {
+std::string pinyin_lines(Job& job, std::string_view text, PinyinForm form, const ProgressReport& progress) {
   const std::vector<std::string_view> lines = line_views(text);
   LineProgress report(progress, static_cast<int>(lines.size()));
   std::string out;
   out.reserve(text.size() * 2);
   for (std::string_view line : lines) {
-    checkpoint();
+    job.checkpoint();
     out += form == PinyinForm::Full ? pinyin_full(line) : pinyin_first_letters(line);
     out += "\r\n";
     report.step();
@@ -185,13 +185,13 @@ std::string trim_line(std::string_view line) {
   return out;
 }
 
-std::string trim_lines(std::string_view text, const ProgressReport& progress) {
+std::string trim_lines(Job& job, std::string_view text, const ProgressReport& progress) {
   const std::vector<std::string_view> lines = line_views(text);
   LineProgress report(progress, static_cast<int>(lines.size()));
   std::string out;
   out.reserve(text.size() + 2);
   for (std::string_view line : lines) {
-    checkpoint();
+    job.checkpoint();
     std::string trimmed = trim_line(line);
     if (!trimmed.empty()) {
       out += trimmed;
@@ -203,7 +203,8 @@ std::string trim_lines(std::string_view text, const ProgressReport& progress) {
   return out;
 }
 
-std::string shuffle_lines(std::string_view text, std::uint64_t seed, const ProgressReport& progress) {
+std::string shuffle_lines(Job& job, std::string_view text, std::uint64_t seed,
+                          const ProgressReport& progress) {
   std::vector<std::string_view> lines = line_views(text);
   std::mt19937_64 generator(seed);
   // Fisher-Yates: every order equally likely.
@@ -215,7 +216,7 @@ std::string shuffle_lines(std::string_view text, std::uint64_t seed, const Progr
   std::string out;
   out.reserve(text.size() + 2);
   for (std::string_view line : lines) {
-    checkpoint();
+    job.checkpoint();
     out.append(line);
     out.append("\r\n");
     report.step();
@@ -229,11 +230,11 @@ void append_suffix(std::string_view text, std::string_view suffix, LineOutput& o
   out.flush();
 }
 
-std::string take_left(std::string_view text, std::string_view separator) {
+std::string take_left(Job& job, std::string_view text, std::string_view separator) {
   std::string out;
   out.reserve(text.size() + 2);
   for_each_line(text, [&](std::string_view line) {
-    checkpoint();
+    job.checkpoint();
     const int pos = separator.empty() ? kNotFound : find_text(line, separator);
     if (pos != kNotFound) out.append(line.substr(0, pos - 1));
     out.append("\r\n");
@@ -241,11 +242,11 @@ std::string take_left(std::string_view text, std::string_view separator) {
   return out;
 }
 
-std::string take_right(std::string_view text, std::string_view separator) {
+std::string take_right(Job& job, std::string_view text, std::string_view separator) {
   std::string out;
   out.reserve(text.size() + 2);
   for_each_line(text, [&](std::string_view line) {
-    checkpoint();
+    job.checkpoint();
     const int pos = separator.empty() ? kNotFound : find_text_reverse(line, separator);
     if (pos != kNotFound) out.append(line.substr(pos - 1 + separator.size()));
     out.append("\r\n");

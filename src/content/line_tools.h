@@ -2,7 +2,7 @@
 // Line-list tools: remove repeated lines, pinyin of every line, trim spaces, shuffle, add a
 // suffix, keep the text left or right of a separator, join two lists pairwise. Texts are GBK
 // LineLists (CR LF between lines); results have CR LF after every line. All of them run in time
-// linear in the text and call checkpoint() at line boundaries. Those that report progress count
+// linear in the text and check their job at line boundaries. Those that report progress count
 // lines: once with done = 0 before the walk, every few thousand lines, and done = total at the end.
 #include <cstdint>
 #include <functional>
@@ -31,7 +31,7 @@ struct DedupeResult {
 };
 // Keeps the first occurrence of every line (exact byte comparison) in the original order; at
 // most one blank line survives.
-DedupeResult dedupe_lines(std::string_view text, const ProgressReport& progress = {});
+DedupeResult dedupe_lines(Job& job, std::string_view text, const ProgressReport& progress = {});
 
 enum class PinyinForm { FirstLetters, Full };
 // First letters: the line walked in steps of two bytes from its first byte; every pair that is a
@@ -41,16 +41,18 @@ std::string pinyin_first_letters(std::string_view line);
 // Full: walked character by character; ASCII stays, a double-byte character becomes its full
 // toneless lower-case pinyin, or nothing when it has none (punctuation, full-width letters).
 std::string pinyin_full(std::string_view line);
-std::string pinyin_lines(std::string_view text, PinyinForm form, const ProgressReport& progress = {});
+std::string pinyin_lines(Job& job, std::string_view text, PinyinForm form,
+                         const ProgressReport& progress = {});
 
 // Leading and trailing spaces (ASCII and full-width) removed, then every ASCII space inside;
 // full-width spaces inside stay.
 std::string trim_line(std::string_view line);
 // Every line trimmed; lines that end up empty are dropped.
-std::string trim_lines(std::string_view text, const ProgressReport& progress = {});
+std::string trim_lines(Job& job, std::string_view text, const ProgressReport& progress = {});
 
 // Every line exactly once in a uniformly random order (repeated lines stay repeated).
-std::string shuffle_lines(std::string_view text, std::uint64_t seed, const ProgressReport& progress = {});
+std::string shuffle_lines(Job& job, std::string_view text, std::uint64_t seed,
+                          const ProgressReport& progress = {});
 // A seed for shuffle_lines that differs from call to call.
 std::uint64_t fresh_seed();
 
@@ -59,8 +61,8 @@ void append_suffix(std::string_view text, std::string_view suffix, LineOutput& o
 
 // The text before the first / after the last occurrence of the separator in every line
 // (case-sensitive, never inside a double-byte character); an empty line where it is missing.
-std::string take_left(std::string_view text, std::string_view separator);
-std::string take_right(std::string_view text, std::string_view separator);
+std::string take_left(Job& job, std::string_view text, std::string_view separator);
+std::string take_right(Job& job, std::string_view text, std::string_view separator);
 
 struct JoinResult {
   int first = 0;    // lines of the first list

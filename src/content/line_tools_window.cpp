@@ -62,7 +62,7 @@ void DedupeWindow::toggle_dedupe() {
     ProgressReport progress = bar_progress(bridge, bar);
     progress({});  // the bar empties before the lines are counted
     bridge.append(status, dedupe_before_text(data_lines(text)));
-    DedupeResult result = dedupe_lines(text, progress);
+    DedupeResult result = dedupe_lines(bridge.job(), text, progress);
     bridge.set_text(list, std::move(result.text));
     bridge.append(status, dedupe_after_text(result.after));
   });
@@ -76,7 +76,8 @@ void DedupeWindow::convert_pinyin(bool full) {
   pinyin_task_->restart([text = std::move(text), list, bar, full](Bridge& bridge) {
     ProgressReport progress = bar_progress(bridge, bar);
     progress({});  // the bar empties before the lines are counted
-    std::string out = pinyin_lines(text, full ? PinyinForm::Full : PinyinForm::FirstLetters, progress);
+    std::string out =
+        pinyin_lines(bridge.job(), text, full ? PinyinForm::Full : PinyinForm::FirstLetters, progress);
     bridge.set_text(list, std::move(out));
   });
 }
@@ -110,7 +111,7 @@ TrimWindow::TrimWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
     LineBox* list = list_;
     QProgressBar* bar = progress_;
     task_->start([text = std::move(text), list, bar](Bridge& bridge) {
-      bridge.set_text(list, trim_lines(text, bar_progress(bridge, bar)));
+      bridge.set_text(list, trim_lines(bridge.job(), text, bar_progress(bridge, bar)));
     });
   });
   bind_clear_button(clear, list_);
@@ -142,7 +143,7 @@ ShuffleWindow::ShuffleWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
     task_->restart([text = std::move(text), list, bar, seed](Bridge& bridge) {
       ProgressReport progress = bar_progress(bridge, bar);
       progress({});  // the bar empties before the lines are counted
-      bridge.set_text(list, shuffle_lines(text, seed, progress));
+      bridge.set_text(list, shuffle_lines(bridge.job(), text, seed, progress));
     });
   });
   bind_clear_button(clear, list_);
@@ -178,7 +179,8 @@ KeywordSuffixWindow::KeywordSuffixWindow(QWidget* parent) : ToolWindow(kWindow, 
     std::string suffix = box_text(suffix_);
     LineBox* output = output_;
     task_->start([text = std::move(text), suffix = std::move(suffix), output](Bridge& bridge) {
-      LineOutput out([&](std::string_view block) { bridge.append(output, block); }, 256 * 1024);
+      LineOutput out(
+          bridge.job(), [&](std::string_view block) { bridge.append(output, block); }, 256 * 1024);
       append_suffix(text, suffix, out);
     });
   });
@@ -232,7 +234,8 @@ void TakeTextWindow::take(bool left) {
   std::string text = box_text(list_);
   LineBox* list = list_;
   task_->restart([text = std::move(text), separator = std::move(separator), list, left](Bridge& bridge) {
-    bridge.set_text(list, left ? take_left(text, separator) : take_right(text, separator));
+    bridge.set_text(
+        list, left ? take_left(bridge.job(), text, separator) : take_right(bridge.job(), text, separator));
   });
 }
 
@@ -309,7 +312,8 @@ JoinWindow::JoinWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
     task_->restart([first = std::move(first), second = std::move(second), separator = std::move(separator),
                     result](Bridge& bridge) {
       std::string text;
-      LineOutput out([&](std::string_view block) { text.append(block); }, 256 * 1024);
+      LineOutput out(
+          bridge.job(), [&](std::string_view block) { text.append(block); }, 256 * 1024);
       // Lists of different lengths are joined as far as the shorter one goes; the count box
       // follows the result box, so it shows how many lines that made.
       join_pairs(first, second, separator, out);

@@ -12,7 +12,7 @@
 
 namespace tessaly {
 
-GroupMatchResult match_groups(std::string_view pattern, std::string_view source, int group) {
+GroupMatchResult match_groups(Job& job, std::string_view pattern, std::string_view source, int group) {
   GroupMatchResult result;
   result.lines = count_lines(source);
   PatternMatcher matcher;
@@ -22,7 +22,7 @@ GroupMatchResult match_groups(std::string_view pattern, std::string_view source,
     return result;
   }
   for (int i = 1; i <= result.lines; ++i) {
-    checkpoint();
+    job.checkpoint();
     result.text += matcher.group_text(i, group);
     result.text += "\r\n";
   }
@@ -33,15 +33,15 @@ std::string default_keyword_separators() {
   return gbk("，") + "|,|" + gbk("。") + "| |  |    |     |      |        ";
 }
 
-KeywordResult separate_keywords(std::string_view text, std::string_view separators,
+KeywordResult separate_keywords(Job& job, std::string_view text, std::string_view separators,
                                 const ProgressReport& progress) {
   std::string work(text);
   for (const std::string& separator : split_text(separators, "|")) {
-    checkpoint();
+    job.checkpoint();
     if (separator.empty()) continue;
     work = replace_text(work, separator, "\r\n", 1, kAll, true);
   }
-  DedupeResult kept = dedupe_lines(work, progress);
+  DedupeResult kept = dedupe_lines(job, work, progress);
   return KeywordResult{std::move(kept.text), kept.kept};
 }
 
@@ -56,7 +56,7 @@ std::string rename_options_problem(const RenameOptions& options) {
   return {};
 }
 
-RenameResult rename_files(const RenameOptions& options, const ProgressReport& progress) {
+RenameResult rename_files(Job& job, const RenameOptions& options, const ProgressReport& progress) {
   namespace fs = std::filesystem;
   RenameResult result;
   std::vector<std::string> files;
@@ -70,7 +70,7 @@ RenameResult rename_files(const RenameOptions& options, const ProgressReport& pr
   if (progress) progress({0, result.total});
   constexpr int kAttempts = 20;
   for (const std::string& file : files) {
-    checkpoint();
+    job.checkpoint();
     bool done = false;
     for (int attempt = 0; attempt < kAttempts && !done; ++attempt) {
       const std::string target =

@@ -18,7 +18,7 @@ struct GroupMatchResult {
 // Searches the whole source with the pattern (case-insensitive, multi-line, global) and writes,
 // for match i = 1..L (L = lines of the source), capture group `group` of match i: results follow
 // the matches, not the lines; missing matches or groups give empty lines.
-GroupMatchResult match_groups(std::string_view pattern, std::string_view source, int group);
+GroupMatchResult match_groups(Job& job, std::string_view pattern, std::string_view source, int group);
 
 // The default separators: "，", ",", "。" and runs of 1, 2, 4, 5, 6 and 8 spaces, joined by "|".
 std::string default_keyword_separators();
@@ -29,7 +29,7 @@ struct KeywordResult {
 };
 // Replaces every separator (the "|"-separated list, in its order; empty pieces are ignored) by a
 // line break, then keeps the first occurrence of every line.
-KeywordResult separate_keywords(std::string_view text, std::string_view separators,
+KeywordResult separate_keywords(Job& job, std::string_view text, std::string_view separators,
                                 const ProgressReport& progress = {});
 
 struct RenameOptions {
@@ -45,7 +45,7 @@ struct RenameResult {
 // Every file directly in the folder (no folders, nothing below) gets a new random name; an
 // existing file is never replaced: a taken name is drawn again, a few times at most. Progress
 // counts files. An empty or missing folder gives total 0.
-RenameResult rename_files(const RenameOptions& options, const ProgressReport& progress = {});
+RenameResult rename_files(Job& job, const RenameOptions& options, const ProgressReport& progress = {});
 // Why the options cannot be used (UTF-8 message), or empty when they can.
 std::string rename_options_problem(const RenameOptions& options);
 

@@ -86,7 +86,7 @@ RegexMatchWindow::RegexMatchWindow(QWidget* parent) : ToolWindow(kWindow, parent
     set_box_text(result_, {});
     LineBox* result = result_;
     task_->restart([pattern = std::move(pattern), source = std::move(source), group, result](Bridge& bridge) {
-      GroupMatchResult matched = match_groups(pattern, source, group);
+      GroupMatchResult matched = match_groups(bridge.job(), pattern, source, group);
       if (!matched.valid) {
         bridge.message_box(QStringLiteral("正则表达式有错误，没有匹配任何内容：\n") +
                            QString::fromUtf8(matched.error));
@@ -154,7 +154,8 @@ KeywordSeparatorWindow::KeywordSeparatorWindow(QWidget* parent) : ToolWindow(kWi
     QLineEdit* output_path = output_path_;
     QProgressBar* bar = progress_;
     task_->start([path, separators = std::move(separators), message, output_path, bar](Bridge& bridge) {
-      KeywordResult kept = separate_keywords(read_file(path), separators, bar_progress(bridge, bar));
+      KeywordResult kept =
+          separate_keywords(bridge.job(), read_file(path), separators, bar_progress(bridge, bar));
       const std::string target = program_folder() + "/b.txt";
       if (write_export(bridge, target, kept.text, kKeywordFile)) {
         bridge.set_text(message,
@@ -218,7 +219,7 @@ void BatchRenameWindow::toggle() {
   task_->start([options = std::move(options), bar](Bridge& bridge) {
     ProgressReport progress = bar_progress(bridge, bar);
     progress({});  // the bar empties before the files are listed
-    RenameResult result = rename_files(options, progress);
+    RenameResult result = rename_files(bridge.job(), options, progress);
     if (result.failed == 0) {
       bridge.message_box(QStringLiteral("恭喜你，全部改名成功"));
     } else {

@@ -24,10 +24,9 @@ constexpr std::string_view kCrLf = "\r\n";
 // Step 1 cuts the text after line ends into pieces of about this size for its threads.
 constexpr size_t kWordPiece = 16384;
 
-// Runs work(item) for items 0..count-1 on up to `threads` pooled workers of the calling
-// thread's job (a job of its own when the caller runs none) and reports the items done on the
-// calling thread. A wind-down lets the items taken finish and takes no more.
-PoolResult run_items(size_t count, int threads, const std::function<void(size_t item)>& work,
+// Runs work(item) for items 0..count-1 on up to `threads` pooled workers of the job and reports
+// the items done on the calling thread. A wind-down lets the items taken finish and takes no more.
+PoolResult run_items(Job& job, size_t count, int threads, const std::function<void(size_t item)>& work,
                      ProgressReport progress) {
   PoolPlan plan;
   plan.rows = static_cast<int>(count);
@@ -35,10 +34,7 @@ PoolResult run_items(size_t count, int threads, const std::function<void(size_t 
   PoolWork pool_work;
   pool_work.work = [&work](int row, int) { work(static_cast<size_t>(row)); };
   pool_work.progress = std::move(progress);
-  if (Job* job = Job::current()) return run_pooled(*job, plan, pool_work);
-  Job own;
-  Job::Scope scope(&own);
-  return run_pooled(own, plan, pool_work);
+  return run_pooled(job, plan, pool_work);
 }
 
 // Byte ranges (start, end without the CR LF) of the items split_lines() would give.
@@ -88,10 +84,10 @@ std::vector<WordListRow> parse_word_list(std::string_view text) {
   return rows;
 }
 
-WordReplaceResult replace_words(Text text, const RuleSet& rules, int threads) {
+WordReplaceResult replace_words(Job& job, Text text, const RuleSet& rules, int threads) {
   WordReplaceResult result;
   result.counts.assign(rules.size(), 0);
-  checkpoint();
+  job.checkpoint();
   if (rules.empty() || text.empty()) {
     result.text = std::move(text);
     return result;
@@ -99,7 +95,7 @@ WordReplaceResult replace_words(Text text, const RuleSet& rules, int threads) {
   if (rules.finds_line_breaks() || threads <= 1) {
     // A find text with a line break may match across any cut: one piece, one thread.
     rules.apply(text, result.counts.data());
-    checkpoint();
+    job.checkpoint();
     result.text = std::move(text);
     return result;
   }
@@ -127,7 +123,7 @@ WordReplaceResult replace_words(Text text, const RuleSet& rules, int threads) {
   // Each piece counts on its own; the counts are added up under a lock.
   std::mutex counts_mutex;
   run_items(
-      pieces.size(), threads,
+      job, pieces.size(), threads,
       [&](size_t item) {
         std::vector<long long> counts(rules.size(), 0);
         rules.apply(pieces[item], counts.data());
@@ -139,9 +135,9 @@ WordReplaceResult replace_words(Text text, const RuleSet& rules, int threads) {
   return result;
 }
 
-bool replace_in_source(const RuleSet& rules, int threads, WordReplaceResult& result) {
-  result = replace_words(read_rewriter_text("原文本.txt"), rules, threads);
-  checkpoint();  // a stop before this point leaves the source file as it was
+bool replace_in_source(Job& job, const RuleSet& rules, int threads, WordReplaceResult& result) {
+  result = replace_words(job, read_rewriter_text("原文本.txt"), rules, threads);
+  job.checkpoint();  // a stop before this point leaves the source file as it was
   return write_rewriter_text("原文本.txt", result.text);
 }
 
@@ -214,7 +210,8 @@ bool finish_processing(const TextList& chunks) {
   return write_rewriter_text("生成文本.txt", join_chunks(chunks));
 }
 
-LibraryResult dispatch_chunks(const RuleSet& rules, const LibraryOptions& options, LibrarySink& sink) {
+LibraryResult dispatch_chunks(Job& job, const RuleSet& rules, const LibraryOptions& options,
+                              LibrarySink& sink) {
   const auto started = std::chrono::steady_clock::now();
   LibraryResult result;
   TextList chunks;
@@ -226,14 +223,14 @@ LibraryResult dispatch_chunks(const RuleSet& rules, const LibraryOptions& option
   if (chunks.empty()) return result;
 
   PoolResult run = run_items(
-      chunks.size(), options.max_workers,
+      job, chunks.size(), options.max_workers,
       [&](size_t item) { process_chunk(chunks[item], rules, options.remove_spaces); },
       percent_steps([&sink](const Progress& done) { sink.progress(done); }));
   if (!run.complete) {
     result.end = LibraryEnd::Stopped;
     return result;
   }
-  checkpoint();
+  job.checkpoint();
   if (!finish_processing(chunks)) {
     result.end = LibraryEnd::WriteFailed;
     return result;
@@ -252,7 +249,7 @@ Text finish_message(int chunks, long long elapsed_ms) {
 
 // ---- step 3 ----------------------------------------------------------------------------------
 
-SplitResult split_library(const SplitOptions& options, SplitSink& sink) {
+SplitResult split_library(Job& job, const SplitOptions& options, SplitSink& sink) {
   SplitResult result;
   if (options.threads <= 0) return result;  // no thread, nothing happens
   if (options.lines_per_file < 1) {
@@ -277,7 +274,7 @@ SplitResult split_library(const SplitOptions& options, SplitSink& sink) {
   std::atomic<int> failed{0};
   const int threads = std::min({options.threads, kMaxSplitThreads, static_cast<int>(files)});
   PoolResult run = run_items(
-      files, threads,
+      job, files, threads,
       [&](size_t block) {
         size_t first = block * per_file;
         size_t last = std::min(first + per_file, lines) - 1;

@@ -5,7 +5,7 @@
 //      threads, optionally remove spaces, remove blank lines and write the generated text;
 //   3. cut the generated text into numbered files of N lines with M threads.
 // The files live in the folder "伪原创生成配置" of the program folder (GBK texts with CR LF).
-// Long work calls checkpoint() between rows and chunks, so a stopped job ends cooperatively.
+// Long work checks its job between rows and chunks, so a stopped job ends cooperatively.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -16,6 +16,8 @@
 #include "core/text/text.h"
 
 namespace tessaly {
+
+class Job;
 
 inline constexpr size_t kChunkWindow = 5000;
 inline constexpr int kMaxChunkWorkers = 10;
@@ -54,12 +56,12 @@ struct WordReplaceResult {
 // Applies the rules in order to the whole text, each to the result of the ones before it, and
 // counts the replacements of each. The text is cut at line ends into pieces that `threads`
 // threads work on at once; the result is the same as one pass over the whole text.
-WordReplaceResult replace_words(Text text, const RuleSet& rules, int threads);
+WordReplaceResult replace_words(Job& job, Text text, const RuleSet& rules, int threads);
 
 // Step 1 whole: the rules applied to "原文本.txt" on `threads` threads and the result written
 // back in place. False when it could not be written (the file stays as it was, as it does when
 // the job is stopped before the write).
-bool replace_in_source(const RuleSet& rules, int threads, WordReplaceResult& result);
+bool replace_in_source(Job& job, const RuleSet& rules, int threads, WordReplaceResult& result);
 // The threads step 1 uses: the machine's, at least two.
 int replace_threads();
 
@@ -115,7 +117,8 @@ struct LibraryResult {
 // chunk is done, runs finish_processing once. A wind-down of the job (the stop button) lets the
 // chunks taken finish and ends the run with nothing written; a stop unwinds with JobStopped,
 // also writing nothing.
-LibraryResult dispatch_chunks(const RuleSet& rules, const LibraryOptions& options, LibrarySink& sink);
+LibraryResult dispatch_chunks(Job& job, const RuleSet& rules, const LibraryOptions& options,
+                              LibrarySink& sink);
 
 // Writes the joined chunks to "生成文本.txt"; false when the file cannot be written.
 bool finish_processing(const TextList& chunks);
@@ -152,6 +155,6 @@ inline constexpr int kMaxSplitThreads = 64;
 
 // Splits "生成文本.txt" into "yuanchuangku/1.txt", "2.txt", ... of options.lines_per_file lines
 // each (every line followed by CR LF), with options.threads threads taking the blocks in turn.
-SplitResult split_library(const SplitOptions& options, SplitSink& sink);
+SplitResult split_library(Job& job, const SplitOptions& options, SplitSink& sink);
 
 }  // namespace tessaly

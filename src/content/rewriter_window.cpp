@@ -267,7 +267,7 @@ void RewriterWindow::replace_in_source() {
     });
     RuleSet rules(std::move(rows));
     WordReplaceResult result;
-    bool written = tessaly::replace_in_source(rules, replace_threads(), result);
+    bool written = tessaly::replace_in_source(bridge.job(), rules, replace_threads(), result);
     bridge.post([list, counts = std::move(result.counts)] {
       for (size_t i = 0; i < counts.size() && static_cast<int>(i) < list->lv_row_count(); ++i)
         list->lv_set_cell(static_cast<int>(i), 3, replacement_count_text(counts[i]));
@@ -298,7 +298,7 @@ void RewriterWindow::process_library() {
   QProgressBar* bar = process_bar_;
   process_task_->start([rules, options, bar](Bridge& bridge) {
     BarSink sink(bridge, bar);
-    LibraryResult result = dispatch_chunks(*rules, options, sink);
+    LibraryResult result = dispatch_chunks(bridge.job(), *rules, options, sink);
     switch (result.end) {
       case LibraryEnd::Stopped:
         sink.stopped();
@@ -340,7 +340,7 @@ void RewriterWindow::split_library() {
   QProgressBar* bar = split_bar_;
   split_task_->start([options, bar](Bridge& bridge) {
     SplitBarSink sink(bridge, bar);
-    SplitResult result = tessaly::split_library(options, sink);
+    SplitResult result = tessaly::split_library(bridge.job(), options, sink);
     if (result.end == SplitEnd::Done)
       bridge.message_box(QStringLiteral("已全部完成"));
     else if (result.end == SplitEnd::WriteFailed)

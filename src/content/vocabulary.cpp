@@ -34,8 +34,8 @@ const std::vector<Block>& full_blocks() {
 
 class Run {
  public:
-  Run(const VocabularyOptions& options, VocabularySink& sink)
-      : options_(options), sink_(sink), position_(std::max(0, options.progress_position)) {}
+  Run(Job& job, const VocabularyOptions& options, VocabularySink& sink)
+      : job_(job), options_(options), sink_(sink), position_(std::max(0, options.progress_position)) {}
 
   void random_block(const Block& block) {
     for (List l : block) {
@@ -46,7 +46,7 @@ class Run {
     begin(n);
     std::string line;
     for (int i = 0; i < n; ++i) {
-      checkpoint();
+      job_.checkpoint();
       reseed_random();
       line.clear();
       for (List l : block) {
@@ -65,7 +65,7 @@ class Run {
     begin(static_cast<int>(items(block.front()).size()));
     std::string line;
     for (const Text& outer : items(block.front())) {
-      checkpoint();
+      job_.checkpoint();
       line = outer;
       nest(block, 1, line);
       step();
@@ -115,7 +115,7 @@ class Run {
     }
     size_t keep = prefix.size();
     for (const Text& item : items(block[depth])) {
-      if (depth + 1 == block.size()) checkpoint();
+      if (depth + 1 == block.size()) job_.checkpoint();
       prefix += item;
       nest(block, depth + 1, prefix);
       prefix.resize(keep);
@@ -134,6 +134,7 @@ class Run {
     sink_.progress({position_, maximum_});
   }
 
+  Job& job_;
   const VocabularyOptions& options_;
   VocabularySink& sink_;
   int position_;
@@ -142,8 +143,8 @@ class Run {
 
 }  // namespace
 
-void generate_vocabulary(const VocabularyOptions& options, VocabularySink& sink) {
-  Run run(options, sink);
+void generate_vocabulary(Job& job, const VocabularyOptions& options, VocabularySink& sink) {
+  Run run(job, options, sink);
   if (options.random_mode) {
     for (const Block& block : random_blocks())
       if (run.selected(block)) run.random_block(block);

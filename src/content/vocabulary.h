@@ -8,6 +8,8 @@
 
 namespace tessaly {
 
+class Job;
+
 struct VocabularyOptions {
   // The four word lists (GBK items, as split_lines gives them; an empty item is a valid item).
   TextList provinces;
@@ -37,8 +39,8 @@ class VocabularySink {
   virtual void progress(const Progress& bar) = 0;
 };
 
-// Runs every block the options select, in the fixed block order of the mode. Calls
-// checkpoint() between items, so a stopped job ends between two lines.
-void generate_vocabulary(const VocabularyOptions& options, VocabularySink& sink);
+// Runs every block the options select, in the fixed block order of the mode. Checks the job
+// between items, so a stopped job ends between two lines.
+void generate_vocabulary(Job& job, const VocabularyOptions& options, VocabularySink& sink);
 
 }  // namespace tessaly

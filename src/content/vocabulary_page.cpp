@@ -131,7 +131,7 @@ void VocabularyPage::toggle_vocabulary_generation() {
   QProgressBar* progress = progress_;
   task_->toggle(read, [options, output, progress](Bridge& bridge) {
     PageSink sink(bridge, output, progress);
-    generate_vocabulary(*options, sink);
+    generate_vocabulary(bridge.job(), *options, sink);
     bridge.message_box(QStringLiteral("生成完毕"));
   });
 }

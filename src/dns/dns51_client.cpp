@@ -104,28 +104,29 @@ Dns51Client& Dns51Client::instance() {
   return client;
 }
 
-Text Dns51Client::request(std::string_view path_and_query, HttpMethod method, std::string_view body,
+Text Dns51Client::request(Job& job, std::string_view path_and_query, HttpMethod method, std::string_view body,
                           std::string& jar) {
-  return response_text(exchange(path_and_query, method, body, jar).body);
+  return response_text(exchange(job, path_and_query, method, body, jar).body);
 }
 
-HttpResponse Dns51Client::exchange(std::string_view path_and_query, HttpMethod method, std::string_view body,
-                                   std::string& jar) {
+HttpResponse Dns51Client::exchange(Job& job, std::string_view path_and_query, HttpMethod method,
+                                   std::string_view body, std::string& jar) {
   HttpOptions options;
   options.method = method;
   options.post_text = std::string(body);
   options.cookie_jar = &jar;
+  options.job = &job;
   HttpResponse reply = session_request(url_of(path_and_query), options);
-  checkpoint();
+  job.checkpoint();
   return reply;
 }
 
-HttpResponse Dns51Client::manager_request(std::string_view path_and_query, HttpMethod method,
+HttpResponse Dns51Client::manager_request(Job& job, std::string_view path_and_query, HttpMethod method,
                                           std::string_view body) {
-  return session_request(mutex_, login_cookies_, url_of(path_and_query), method, body);
+  return session_request(job, mutex_, login_cookies_, url_of(path_and_query), method, body);
 }
 
-DnsLoginResult Dns51Client::login(std::string_view email, std::string_view password) {
+DnsLoginResult Dns51Client::login(Job& job, std::string_view email, std::string_view password) {
   {
     std::lock_guard lock(mutex_);
     logged_in_ = false;
@@ -134,12 +135,14 @@ DnsLoginResult Dns51Client::login(std::string_view email, std::string_view passw
   std::string empty;
   HttpOptions page;
   page.cookie_jar = &empty;
+  page.job = &job;
   HttpResponse login_page = session_request(url_of("/member/login"), page);
-  checkpoint();
+  job.checkpoint();
   if (request_outcome(login_page) != RequestOutcome::Answered)
     return {DnsLogin::Failed, gbk("打开登录页面失败：") + request_problem_text(login_page)};
   std::string jar = login_page.cookies;
-  HttpResponse reply = exchange("/member/login", HttpMethod::Post, dns51_login_body(email, password), jar);
+  HttpResponse reply =
+      exchange(job, "/member/login", HttpMethod::Post, dns51_login_body(email, password), jar);
   Text answer = response_text(reply.body);
 
   std::lock_guard lock(mutex_);
@@ -162,10 +165,10 @@ bool Dns51Client::logged_in() const {
 
 void Dns51Client::logout() { clear_site_cookies(service_cookie_domain(kEndpoint)); }
 
-void Dns51Client::run_batch(DnsBatchSink& sink) { run_51dns_batch(*this, sink, sink.ticks()); }
+void Dns51Client::run_batch(Job& job, DnsBatchSink& sink) { run_51dns_batch(job, *this, sink, sink.ticks()); }
 
-ItemOutcome Dns51Client::list_domains(const std::function<void(DomainRows)>& add_rows) {
-  return run_51dns_domain_list(*this, [&add_rows](std::vector<Dns51DomainRow> rows) {
+ItemOutcome Dns51Client::list_domains(Job& job, const std::function<void(DomainRows)>& add_rows) {
+  return run_51dns_domain_list(job, *this, [&add_rows](std::vector<Dns51DomainRow> rows) {
     DomainRows cells;
     cells.reserve(rows.size());
     for (Dns51DomainRow& row : rows)
@@ -174,9 +177,10 @@ ItemOutcome Dns51Client::list_domains(const std::function<void(DomainRows)>& add
   });
 }
 
-bool Dns51Client::delete_domain(std::string_view domain_id) {
+bool Dns51Client::delete_domain(Job& job, std::string_view domain_id) {
   if (domain_id.empty()) return false;  // a row without an ID names nothing to delete
-  HttpResponse reply = manager_request(dns51_delete_path(), HttpMethod::Post, dns51_delete_body(domain_id));
+  HttpResponse reply =
+      manager_request(job, dns51_delete_path(), HttpMethod::Post, dns51_delete_body(domain_id));
   return request_outcome(reply) == RequestOutcome::Answered;
 }
 
@@ -288,12 +292,12 @@ Dns51RecordIds parse_51dns_record_ids(std::string_view page, std::string_view do
   return ids;
 }
 
-void run_51dns_batch(Dns51Client& client, DnsBatchSink& sink, RecordTicks ticks) {
+void run_51dns_batch(Job& job, Dns51Client& client, DnsBatchSink& sink, RecordTicks ticks) {
   const int count = sink.row_count();
   int n = 0;               // record requests of the run
   std::string record_jar;  // lives for the whole run
   for (int r = 0; r < count; ++r) {
-    checkpoint();
+    job.checkpoint();
     sink.set_status(r, gbk("正在初始化>>>"));
     std::string row_jar = client.saved_cookies();
     Text result;
@@ -303,16 +307,16 @@ void run_51dns_batch(Dns51Client& client, DnsBatchSink& sink, RecordTicks ticks)
     bool row_failed = false;
     Text domain_id;
     Dns51RecordIds record_ids;
-    Text added = client.request("/member/addDomain?controller=operate/checkDomain", HttpMethod::Post,
+    Text added = client.request(job, "/member/addDomain?controller=operate/checkDomain", HttpMethod::Post,
                                 dns51_add_domain_body(pair.domain), row_jar);
     if (dns51_domain_added(added)) {
       domain_id = dns51_added_domain_id(added);
     } else {
       present = true;
       domain_id = dns51_found_domain_id(
-          client.request(dns51_find_domain_path(pair.domain), HttpMethod::Get, {}, row_jar));
+          client.request(job, dns51_find_domain_path(pair.domain), HttpMethod::Get, {}, row_jar));
       record_ids = parse_51dns_record_ids(
-          client.request(dns51_detail_path(domain_id), HttpMethod::Get, {}, row_jar), pair.domain);
+          client.request(job, dns51_detail_path(domain_id), HttpMethod::Get, {}, row_jar), pair.domain);
     }
 
     for (const RecordStep& step : kSteps) {
@@ -325,7 +329,7 @@ void run_51dns_batch(Dns51Client& client, DnsBatchSink& sink, RecordTicks ticks)
         add_cookie(record_jar, client.session_id_pair());
       }
       Text answer = client.request(
-          dns51_add_record_path(domain_id), HttpMethod::Post,
+          job, dns51_add_record_path(domain_id), HttpMethod::Post,
           dns51_record_body(step.record, present, record_id_of(record_ids, step.record), pair.ip, domain_id),
           record_jar);
       const bool record_added = answer.find("successful") != std::string::npos;
@@ -366,12 +370,12 @@ std::vector<Dns51DomainRow> parse_51dns_page(std::string_view text, int page) {
 
 std::string dns51_list_path(int page) { return "/member/domain-" + to_text(page) + "-100"; }
 
-ItemOutcome run_51dns_domain_list(Dns51Client& client,
+ItemOutcome run_51dns_domain_list(Job& job, Dns51Client& client,
                                   const std::function<void(std::vector<Dns51DomainRow>)>& add_rows) {
   ItemOutcome outcome = ItemOutcome::Empty;
   // A page that brought no answer ends the listing: the pages after it are not asked for.
   auto fetch = [&](int p, Text& page) {
-    HttpResponse reply = client.manager_request(dns51_list_path(p), HttpMethod::Get, {});
+    HttpResponse reply = client.manager_request(job, dns51_list_path(p), HttpMethod::Get, {});
     RequestOutcome request = request_outcome(reply);
     if (request != RequestOutcome::Answered) {
       outcome = combined_outcome(outcome, item_outcome(request, false));

@@ -23,16 +23,16 @@ class Dns51Client : public DnsConsole {
   // GETs the login page for a fresh cookie set, POSTs the login form (both values
   // percent-encoded) and judges the answer: "failed", else "successful", else no verdict. A
   // request without an answer ends the attempt with its reason.
-  DnsLoginResult login(std::string_view email, std::string_view password) override;
+  DnsLoginResult login(Job& job, std::string_view email, std::string_view password) override;
   bool logged_in() const override;
   void logout() override;
   // The batch with the record boxes as they are when it starts.
-  void run_batch(DnsBatchSink& sink) override;
+  void run_batch(Job& job, DnsBatchSink& sink) override;
   // Every list page with the login cookies; the rows of a page come in together.
-  ItemOutcome list_domains(const std::function<void(DomainRows)>& add_rows) override;
+  ItemOutcome list_domains(Job& job, const std::function<void(DomainRows)>& add_rows) override;
   // A delete request with the login cookies; what it answers is not examined, only that it
   // answered. None for an empty ID.
-  bool delete_domain(std::string_view domain_id) override;
+  bool delete_domain(Job& job, std::string_view domain_id) override;
 
   std::string login_cookies() const;
   std::string saved_cookies() const;
@@ -43,12 +43,14 @@ class Dns51Client : public DnsConsole {
                    std::string session_id_pair);
 
   // A request with the caller's jar (sent, then merged with the answer's cookies).
-  Text request(std::string_view path_and_query, HttpMethod method, std::string_view body, std::string& jar);
+  Text request(Job& job, std::string_view path_and_query, HttpMethod method, std::string_view body,
+               std::string& jar);
   // The same, with the whole response.
-  HttpResponse exchange(std::string_view path_and_query, HttpMethod method, std::string_view body,
+  HttpResponse exchange(Job& job, std::string_view path_and_query, HttpMethod method, std::string_view body,
                         std::string& jar);
   // A request with the login cookies (the manager's jar), merged back into them.
-  HttpResponse manager_request(std::string_view path_and_query, HttpMethod method, std::string_view body);
+  HttpResponse manager_request(Job& job, std::string_view path_and_query, HttpMethod method,
+                               std::string_view body);
 
  private:
   mutable std::mutex mutex_;
@@ -85,7 +87,7 @@ Dns51RecordIds parse_51dns_record_ids(std::string_view page, std::string_view do
 
 // Runs every row present at the start with the records ticked at the start. The record jar
 // lives for the whole run; each row starts from the cookies the previous row ended with.
-void run_51dns_batch(Dns51Client& client, DnsBatchSink& sink, RecordTicks ticks);
+void run_51dns_batch(Job& job, Dns51Client& client, DnsBatchSink& sink, RecordTicks ticks);
 
 // --- the domain manager ---
 struct Dns51DomainRow {
@@ -105,7 +107,7 @@ std::string dns51_list_path(int page);
 // Fetches the first page for the total, then every page, handing each page's rows over. Result
 // when rows came, Empty when the first page answered without any, Failed / RateLimited when a
 // page brought no answer (the rows of the pages before it stay).
-ItemOutcome run_51dns_domain_list(Dns51Client& client,
+ItemOutcome run_51dns_domain_list(Job& job, Dns51Client& client,
                                   const std::function<void(std::vector<Dns51DomainRow>)>& add_rows);
 
 std::string dns51_delete_path();

@@ -200,7 +200,7 @@ void DnsBatchPage::login() {
   }
   std::string email = box_text(email_), password = box_text(password_);
   login_task_->start([this, console = setup_.console, email, password](Bridge& bridge) {
-    DnsLoginResult result = console->login(email, password);
+    DnsLoginResult result = console->login(bridge.job(), email, password);
     bridge.post([this, result] { show_login(result); });
   });
 }
@@ -276,7 +276,7 @@ void DnsBatchPage::toggle_batch() {
                 with_failures = setup_.finished_with_failures, list = list_, boxes = record_boxes_,
                 delay = delay_](Bridge& bridge) {
     PageSink sink(bridge, list, boxes, delay);
-    console->run_batch(sink);
+    console->run_batch(bridge.job(), sink);
     const DnsMessage end = sink.counts().failed == 0
                                ? finished
                                : with_failures(sink.counts().failed, console->failure_log_path());

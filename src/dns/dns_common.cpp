@@ -94,8 +94,8 @@ std::optional<std::vector<DomainIpPair>> import_domain_ip_pairs(std::string_view
 
 Text import_count_message() { return gbk("请输入数量相同的域名和IP"); }
 
-HttpResponse session_request(std::mutex& mutex, std::string& jar, const std::string& url, HttpMethod method,
-                             std::string_view body) {
+HttpResponse session_request(Job& job, std::mutex& mutex, std::string& jar, const std::string& url,
+                             HttpMethod method, std::string_view body) {
   std::string sent;
   {
     std::lock_guard lock(mutex);
@@ -105,8 +105,9 @@ HttpResponse session_request(std::mutex& mutex, std::string& jar, const std::str
   options.method = method;
   options.post_text = std::string(body);
   options.cookie_jar = &sent;
+  options.job = &job;
   HttpResponse reply = session_request(url, options);
-  checkpoint();
+  job.checkpoint();
   std::lock_guard lock(mutex);
   merge_cookies(jar, reply.cookies);
   return reply;

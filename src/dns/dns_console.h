@@ -39,13 +39,15 @@ class DnsBatchSink {
 // Rows of a domain listing, each as the texts of the manager's columns in order.
 using DomainRows = std::vector<TextList>;
 
+// Every call that talks to the service works for the job it is given: its requests end at the
+// job's stop and hold at its pause.
 class DnsConsole {
  public:
   virtual ~DnsConsole() = default;
 
   // Opens a session with the account; every attempt starts logged out. A request that brings no
   // answer ends the attempt there (within the request time-out), with the reason.
-  virtual DnsLoginResult login(std::string_view email, std::string_view password) = 0;
+  virtual DnsLoginResult login(Job& job, std::string_view email, std::string_view password) = 0;
   // The latest login attempt succeeded (a logout leaves this as it is).
   virtual bool logged_in() const = 0;
   // Expires the service's cookies in the process cookie store. The session's own cookies are
@@ -54,16 +56,22 @@ class DnsConsole {
 
   // Runs the batch over the rows present at its start. Returns at its end; a stop unwinds with
   // JobStopped.
-  virtual void run_batch(DnsBatchSink& sink) = 0;
+  virtual void run_batch(Job& job, DnsBatchSink& sink) = 0;
   // Where the batch records its failures for the user: a file ("" when the rows' statuses are
   // the only record).
   virtual std::string failure_log_path() const { return {}; }
   // Lists the account's domains, handing the rows over as they come in. Result: rows came;
   // Empty: the account holds none; Failed / RateLimited: a list request brought no answer.
-  virtual ItemOutcome list_domains(const std::function<void(DomainRows)>& add_rows) = 0;
+  virtual ItemOutcome list_domains(Job& job, const std::function<void(DomainRows)>& add_rows) = 0;
   // Removes one domain from the account. True when the console confirmed it; a console that
   // sends no confirmation reports true once it answered.
-  virtual bool delete_domain(std::string_view domain_id) = 0;
+  virtual bool delete_domain(Job& job, std::string_view domain_id) = 0;
 };
+
+// Removes the domains with these IDs from the account one by one, pausing `pause_ms` after each.
+// `removed` is told each removal's answer as it comes: its index, how many removals before it
+// were confirmed, and whether the console confirmed it. Returns the removals not confirmed.
+int delete_domains(Job& job, DnsConsole& console, const TextList& domain_ids, int pause_ms,
+                   const std::function<void(size_t index, int confirmed_before, bool confirmed)>& removed);
 
 }  // namespace tessaly

@@ -1,6 +1,5 @@
 #include "dns/dns_manager_window.h"
 
-#include "core/jobs/job.h"
 #include "dns/dns_console.h"
 #include "gui/bridge.h"
 #include "gui/controls.h"
@@ -33,7 +32,7 @@ DnsManagerWindow::DnsManagerWindow(DnsManagerSetup setup, QWidget* parent)
 
 void DnsManagerWindow::list_domains() {
   listing_->start([console = setup_.console, list = list_, listed = setup_.listed](Bridge& bridge) {
-    ItemOutcome outcome = console->list_domains([&bridge, list](DomainRows rows) {
+    ItemOutcome outcome = console->list_domains(bridge.job(), [&bridge, list](DomainRows rows) {
       bridge.post([list, rows = std::move(rows)] { append_rows(list, rows); });
     });
     // A listing that brought no answer says so, never that it is complete.
@@ -72,13 +71,12 @@ void DnsManagerWindow::delete_ticked(ShowRemoval show_removal) {
   deleting_->start([console = setup_.console, removals = std::move(removals),
                     show_removal = std::move(show_removal), pause_ms = setup_.deletion_pause_ms,
                     deleted = setup_.deleted](Bridge& bridge) {
-    int failed = 0;
-    for (size_t j = 0; j < removals.size(); ++j) {
-      bool confirmed = console->delete_domain(removals[j].id);
-      show_removal(bridge, removals[j], static_cast<int>(j) - failed, confirmed);
-      if (!confirmed) ++failed;
-      sleep_ms(pause_ms);
-    }
+    TextList ids;
+    for (const Removal& removal : removals) ids.push_back(removal.id);
+    const int failed = delete_domains(bridge.job(), *console, ids, pause_ms,
+                                      [&](size_t j, int confirmed_before, bool confirmed) {
+                                        show_removal(bridge, removals[j], confirmed_before, confirmed);
+                                      });
     if (failed > 0)
       bridge.message_box(QStringLiteral("删除完毕，其中%1个删除失败").arg(failed), kIconError);
     else if (!deleted.isEmpty())

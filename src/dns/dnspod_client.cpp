@@ -51,20 +51,21 @@ DnspodClient& DnspodClient::instance() {
   return client;
 }
 
-HttpResponse DnspodClient::request(const std::string& url, HttpMethod method, std::string_view body) {
-  return session_request(mutex_, session_cookies_, url, method, body);
+HttpResponse DnspodClient::request(Job& job, const std::string& url, HttpMethod method,
+                                   std::string_view body) {
+  return session_request(job, mutex_, session_cookies_, url, method, body);
 }
 
-DnsLoginResult DnspodClient::login(std::string_view email, std::string_view password) {
+DnsLoginResult DnspodClient::login(Job& job, std::string_view email, std::string_view password) {
   {
     std::lock_guard lock(mutex_);
     logged_in_ = false;
   }
-  HttpResponse page = request(base_url() + "/Login", HttpMethod::Get, {});
+  HttpResponse page = request(job, base_url() + "/Login", HttpMethod::Get, {});
   if (request_outcome(page) != RequestOutcome::Answered)
     return {DnsLogin::Failed, gbk("打开登录页面失败：") + request_problem_text(page)};
   HttpResponse reply =
-      request(base_url() + "/Auth/Login", HttpMethod::Post, dnspod_login_body(email, password));
+      request(job, base_url() + "/Auth/Login", HttpMethod::Post, dnspod_login_body(email, password));
   Text answer = response_text(reply.body);
   std::lock_guard lock(mutex_);
   xsrf_pair_ = cookie_value(session_cookies_, "_xsrf", false);
@@ -85,36 +86,36 @@ bool DnspodClient::logged_in() const {
 
 void DnspodClient::logout() { clear_site_cookies(service_cookie_domain(kEndpoint)); }
 
-void DnspodClient::run_batch(DnsBatchSink& sink) {
-  run_dnspod_batch(*this, sink, {.failure_log_path = failure_log_path()});
+void DnspodClient::run_batch(Job& job, DnsBatchSink& sink) {
+  run_dnspod_batch(job, *this, sink, {.failure_log_path = failure_log_path()});
 }
 
 std::string DnspodClient::failure_log_path() const { return program_path({"DNSpod添加失败记录.txt"}); }
 
-ItemOutcome DnspodClient::list_domains(const std::function<void(DomainRows)>& add_rows) {
-  HttpResponse reply = api_request("/Api/Domain.List", {});
+ItemOutcome DnspodClient::list_domains(Job& job, const std::function<void(DomainRows)>& add_rows) {
+  HttpResponse reply = api_request(job, "/Api/Domain.List", {});
   RequestOutcome request = request_outcome(reply);
   if (request != RequestOutcome::Answered) return item_outcome(request, false);
   std::vector<DnspodDomainRow> rows = parse_dnspod_domain_list(response_text(reply.body));
   for (DnspodDomainRow& row : rows) {
     add_rows({{std::move(row.name), std::move(row.id), to_text(row.position), std::move(row.status),
                std::move(row.records)}});
-    sleep_ms(50);
+    job.sleep_for(std::chrono::milliseconds(50));
   }
   return rows.empty() ? ItemOutcome::Empty : ItemOutcome::Result;
 }
 
-bool DnspodClient::delete_domain(std::string_view domain_id) {
-  return dnspod_removed(api_post("/Api/Domain.Remove", dnspod_remove_body(domain_id)));
+bool DnspodClient::delete_domain(Job& job, std::string_view domain_id) {
+  return dnspod_removed(api_post(job, "/Api/Domain.Remove", dnspod_remove_body(domain_id)));
 }
 
-Text DnspodClient::api_post(std::string_view path, std::string_view body) {
-  return response_text(api_request(path, body).body);
+Text DnspodClient::api_post(Job& job, std::string_view path, std::string_view body) {
+  return response_text(api_request(job, path, body).body);
 }
 
-HttpResponse DnspodClient::api_request(std::string_view path, std::string_view body) {
+HttpResponse DnspodClient::api_request(Job& job, std::string_view path, std::string_view body) {
   std::string url = base_url() + std::string(path) + "?" + xsrf_pair();
-  return request(url, HttpMethod::Post, body);
+  return request(job, url, HttpMethod::Post, body);
 }
 
 std::string DnspodClient::session_cookies() const {
@@ -169,7 +170,7 @@ Text dnspod_domain_id(std::string_view response) {
   return text_between(response, R"("domain":{"id":")", R"(","punycode")");
 }
 
-void run_dnspod_batch(DnspodClient& client, DnsBatchSink& sink, const DnspodBatchOptions& options) {
+void run_dnspod_batch(Job& job, DnspodClient& client, DnsBatchSink& sink, const DnspodBatchOptions& options) {
   const int count = sink.row_count();
   std::string failures;
   auto log_failure = [&](const Text& line) {
@@ -177,13 +178,13 @@ void run_dnspod_batch(DnspodClient& client, DnsBatchSink& sink, const DnspodBatc
     replace_file(options.failure_log_path, failures);  // a log that cannot be written is ignored
   };
   for (int r = 0; r < count; ++r) {
-    checkpoint();
+    job.checkpoint();
     DomainIpPair pair = sink.row(r);
     Text domain_id;
     bool row_failed = false;
 
     sink.set_status(r, gbk("正在添加域名>>>"));
-    Text answer = client.api_post("/Api/Domain.Create", dnspod_create_domain_body(pair.domain));
+    Text answer = client.api_post(job, "/Api/Domain.Create", dnspod_create_domain_body(pair.domain));
     if (dnspod_succeeded(answer)) {
       domain_id = dnspod_domain_id(answer);
       sink.set_status(r, gbk("添加域名成功>>>"));
@@ -197,7 +198,7 @@ void run_dnspod_batch(DnspodClient& client, DnsBatchSink& sink, const DnspodBatc
     for (const RecordStep& step : kRecordSteps) {
       if (!sink.ticks().has(step.record)) continue;
       sink.set_status(r, gbk(step.running));
-      Text reply = client.api_post("/Api/Record.Create",
+      Text reply = client.api_post(job, "/Api/Record.Create",
                                    dnspod_create_record_body(step.record, domain_id, pair.domain, pair.ip));
       if (dnspod_succeeded(reply)) {
         sink.set_status(r, gbk(step.succeeded));
@@ -212,7 +213,7 @@ void run_dnspod_batch(DnspodClient& client, DnsBatchSink& sink, const DnspodBatc
     sink.show_row(r);
     sink.row_done(r, row_failed ? ItemOutcome::Failed : ItemOutcome::Result);
     int delay = sink.delay_seconds();
-    if (delay > 0) sleep_ms(delay * 1000);
+    job.sleep_for(std::chrono::seconds(delay));
   }
 }
 

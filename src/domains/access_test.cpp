@@ -80,9 +80,10 @@ Text access_summary(int flagged) {
   return gbk("查询完毕不能访问的域名一共有") + to_text(flagged) + gbk("个");
 }
 
-void run_access_test(const TextList& sites, AccessSink& sink) {
+void run_access_test(Job& job, const TextList& sites, AccessSink& sink) {
   HttpOptions options;
   options.raw_body = true;  // decoded below in the page's own charset
+  options.job = &job;
   PatternMatcher matcher;
   for (size_t k = 0; k < sites.size(); ++k) {
     const int position = static_cast<int>(k) + 1;

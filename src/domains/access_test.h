@@ -51,6 +51,6 @@ class AccessSink {
 
 // The worker: every line of the site list in order, without pauses. A line is requested as it
 // was typed (http and path "/" when it has no scheme).
-void run_access_test(const TextList& sites, AccessSink& sink);
+void run_access_test(Job& job, const TextList& sites, AccessSink& sink);
 
 }  // namespace tessaly

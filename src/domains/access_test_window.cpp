@@ -94,7 +94,7 @@ void AccessTestWindow::toggle_access_test() {
     BoxSink sink(bridge, results);
     WindowRecording recording(bridge, store::Tool::Access);
     monitor::AccessRecording recorded(sink, recording.run());
-    run_access_test(sites, recorded);
+    run_access_test(bridge.job(), sites, recorded);
     // Counted from the box as it stands after the run, typed lines included.
     TextList found = flagged_domains(bridge.call([results] { return box_text(results); }));
     Text lines;

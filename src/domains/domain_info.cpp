@@ -75,7 +75,7 @@ const Text& whois_unregistered_text() {
   return text;
 }
 
-void run_whois_query(const WhoisOptions& options, WhoisSink& sink) {
+void run_whois_query(Job& job, const WhoisOptions& options, WhoisSink& sink) {
   static const std::string visiting = gbk("正在访问域名-");
   static const std::string loading = gbk(" -正在加载中..请勿关闭。\r\n");
   static const std::string domain_label = gbk("域名：");
@@ -85,15 +85,15 @@ void run_whois_query(const WhoisOptions& options, WhoisSink& sink) {
     const int index = static_cast<int>(l);
     sink.status(visiting + d + loading);
     const std::string url = whois_url(d);
-    HttpResponse response = http_request_bytes(url);
+    HttpResponse response = http_request_bytes(url, {.job = &job});
     Text page = info_page_text(response.body);
-    sleep_ms(options.delay_ms ? options.delay_ms() : 0);
+    job.sleep_for(std::chrono::milliseconds(options.delay_ms ? options.delay_ms() : 0));
     // A page without the whois block is asked for again a few times, each time after a longer
     // pause; the service is not hammered and the run goes on. A refusal is not asked again.
     for (int attempt = 1; attempt <= options.retries && !has_whois_marker(page) && !response.rate_limited;
          ++attempt) {
-      sleep_ms(options.retry_pause_ms * attempt);
-      response = http_request_bytes(url);
+      job.sleep_for(std::chrono::milliseconds(options.retry_pause_ms * attempt));
+      response = http_request_bytes(url, {.job = &job});
       page = info_page_text(response.body);
     }
     DomainInfoRow row{};
@@ -132,10 +132,10 @@ void run_whois_query(const WhoisOptions& options, WhoisSink& sink) {
   }
 }
 
-void run_ip_query(const TextList& domains, IpQuerySink& sink) {
+void run_ip_query(Job& job, const TextList& domains, IpQuerySink& sink) {
   for (size_t k = 0; k < domains.size(); ++k) {
     const Text& d = domains[k];
-    HttpResponse response = http_request_bytes(ip_page_url(d));
+    HttpResponse response = http_request_bytes(ip_page_url(d), {.job = &job});
     RequestOutcome request = page_outcome(response);
     if (request != RequestOutcome::Answered)
       sink.request_problem(static_cast<int>(k) + 1, request, page_problem(response));

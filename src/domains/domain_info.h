@@ -67,7 +67,7 @@ class WhoisSink {
 // the retries, or holds it without the fields, gives a failed row ("查询失败") and a status line
 // saying so; a domain the service kept refusing is not asked again and gives the row
 // rate_limited_text().
-void run_whois_query(const WhoisOptions& options, WhoisSink& sink);
+void run_whois_query(Job& job, const WhoisOptions& options, WhoisSink& sink);
 // The registrar column of an unregistered domain's row ("该域名未被注册").
 const Text& whois_unregistered_text();
 
@@ -82,7 +82,7 @@ class IpQuerySink {
 };
 
 // The IP worker: one domain after another, without pauses.
-void run_ip_query(const TextList& domains, IpQuerySink& sink);
+void run_ip_query(Job& job, const TextList& domains, IpQuerySink& sink);
 
 enum class InfoExport { ErrorDomains, AllRows, DomainDns };
 

@@ -184,7 +184,7 @@ void DomainInfoWindow::toggle_whois_query() {
     WhoisListSink sink(bridge, list, status);
     WindowRecording recording(bridge, store::Tool::Whois);
     monitor::WhoisRecording recorded(sink, recording.run());
-    run_whois_query(o, recorded);
+    run_whois_query(bridge.job(), o, recorded);
     bridge.message_box(QStringLiteral("查询完毕") + from_gbk(failures_tail(sink.counts())), {},
                        QStringLiteral("友情提示"));
   });
@@ -205,7 +205,7 @@ void DomainInfoWindow::toggle_ip_query() {
     IpListSink sink(bridge, list);
     WindowRecording recording(bridge, store::Tool::Ip);
     monitor::IpQueryRecording recorded(sink, recording.run());
-    run_ip_query(domains, recorded);
+    run_ip_query(bridge.job(), domains, recorded);
     bridge.message_box(QStringLiteral("查询完毕") + from_gbk(failures_tail(sink.counts())));
   });
 }

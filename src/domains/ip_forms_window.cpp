@@ -74,8 +74,8 @@ void IpFormsWindow::start_clicked() {
                  QString::fromUtf8(endpoint_base("PRODUCT_HOME"));
   task_->toggle([output] { set_box_text(output, {}); },
                 [o = std::move(o), output, done](Bridge& bridge) {
-                  LineOutput out(box_writer(bridge, output));
-                  generate_ip_forms(o, out);
+                  LineOutput out(bridge.job(), box_writer(bridge, output));
+                  generate_ip_forms(bridge.job(), o, out);
                   out.flush();
                   bridge.message_box(done, {}, QStringLiteral("友情提示:"));
                 });

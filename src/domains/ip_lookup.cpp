@@ -22,11 +22,11 @@ IpLookupResult read_ip_lookup(const Text& page) {
   return out;
 }
 
-void run_ip_lookup(const TextList& domains, IpLookupSink& sink) {
+void run_ip_lookup(Job& job, const TextList& domains, IpLookupSink& sink) {
   for (size_t k = 0; k < domains.size(); ++k) {
     const int position = static_cast<int>(k) + 1;
     int row = sink.row_added(position, domains[k]);
-    HttpResponse response = http_request(ip_lookup_url(domains[k]));
+    HttpResponse response = http_request(ip_lookup_url(domains[k]), {.job = &job});
     RequestOutcome request = page_outcome(response);
     if (request != RequestOutcome::Answered) sink.request_problem(position, request, page_problem(response));
     IpLookupResult found =

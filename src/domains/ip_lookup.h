@@ -32,6 +32,6 @@ class IpLookupSink {
 };
 
 // The lookup worker: every line of the list in order, without pauses.
-void run_ip_lookup(const TextList& domains, IpLookupSink& sink);
+void run_ip_lookup(Job& job, const TextList& domains, IpLookupSink& sink);
 
 }  // namespace tessaly

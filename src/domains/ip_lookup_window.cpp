@@ -86,7 +86,7 @@ void IpLookupWindow::start_ip_lookup() {
     LookupListSink sink(bridge, list, outcomes);
     WindowRecording recording(bridge, store::Tool::Ip);
     monitor::IpLookupRecording recorded(sink, recording.run());
-    run_ip_lookup(domains, recorded);
+    run_ip_lookup(bridge.job(), domains, recorded);
     // A run that got every answer ends silently; one that did not says how many failed.
     if (!sink.counts().all_answered())
       bridge.message_box(QStringLiteral("查询完毕") + from_gbk(failures_tail(sink.counts())));

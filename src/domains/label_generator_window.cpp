@@ -156,7 +156,7 @@ void LabelGeneratorWindow::random_clicked() {
   QWidget* output = output_;
   random_task_->toggle([output] { set_box_text(output, {}); },
                        [o = std::move(o), output](Bridge& bridge) {
-                         LineOutput out(box_writer(bridge, output));
+                         LineOutput out(bridge.job(), box_writer(bridge, output));
                          generate_random_labels(o, out);
                          out.flush();
                        });
@@ -173,8 +173,8 @@ void LabelGeneratorWindow::pinyin_clicked() {
   }
   QWidget* output = pinyin_output_;
   pinyin_task_->toggle(nullptr, [o = std::move(o), output](Bridge& bridge) {
-    LineOutput out(box_writer(bridge, output));
-    generate_pinyin_labels(o, out);
+    LineOutput out(bridge.job(), box_writer(bridge, output));
+    generate_pinyin_labels(bridge.job(), o, out);
     out.flush();
   });
   // Every click empties the output, on start and on stop alike; after a stop, so that nothing

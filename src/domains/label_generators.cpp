@@ -63,13 +63,13 @@ void generate_random_labels(const RandomLabelOptions& o, LineOutput& out) {
   }
 }
 
-void generate_pinyin_labels(const PinyinLabelOptions& o, LineOutput& out) {
+void generate_pinyin_labels(Job& job, const PinyinLabelOptions& o, LineOutput& out) {
   if (o.domains.empty() || o.keywords.empty()) return;
   TextList labels;
   labels.reserve(o.keywords.size());
   for (const auto& keyword : o.keywords) {
     labels.push_back(o.full_pinyin ? full_pinyin_label(keyword) : pinyin_initials(keyword));
-    checkpoint();
+    job.checkpoint();
   }
   if (o.mode == GenerationMode::Sequential) {
     for (const auto& domain : o.domains)

@@ -46,7 +46,7 @@ std::string pinyin_initials(std::string_view text);
 std::string full_pinyin_label(std::string_view text);
 
 void generate_random_labels(const RandomLabelOptions& options, LineOutput& out);
-void generate_pinyin_labels(const PinyinLabelOptions& options, LineOutput& out);
+void generate_pinyin_labels(Job& job, const PinyinLabelOptions& options, LineOutput& out);
 
 // The defaults of the generator windows.
 const TextList& default_pinyin_keywords();  // GBK

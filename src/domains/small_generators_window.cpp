@@ -19,7 +19,7 @@ namespace {
 template <class Fn>
 void run_into(WorkerTask* run, QWidget* box, Fn fn) {
   run->start([box, fn = std::move(fn)](Bridge& bridge) {
-    LineOutput out(box_writer(bridge, box));
+    LineOutput out(bridge.job(), box_writer(bridge, box));
     fn(out);
     out.flush();
   });
@@ -263,7 +263,7 @@ void IpRunWindow::generate() {
   task_->toggle(
       [output] { set_box_text(output, {}); },
       [output, prefix = box_text(prefix_), first = box_text(first_), last = box_text(last_)](Bridge& bridge) {
-        LineOutput out(box_writer(bridge, output));
+        LineOutput out(bridge.job(), box_writer(bridge, output));
         ip_run_lines(prefix, first, last, out);
         out.flush();
       });

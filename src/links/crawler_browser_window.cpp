@@ -20,17 +20,17 @@
 
 #include <mutex>
 
-#include "core/http/endpoints.h"
 #include "gui/browser.h"
 #include "gui/controls.h"
 #include "gui/gbk_qt.h"
 #include "gui/hooks.h"
+#include "links/crawler_browser.h"
 #include "links/crawler_identity.h"
 
 namespace tessaly {
 namespace {
 
-QUrl home_of(const char* key) { return QUrl(QString::fromUtf8(endpoint_base(key) + "/")); }
+QUrl page_url(const std::string& url) { return QUrl(QString::fromUtf8(url)); }
 
 QToolButton* make_image_button(QWidget* parent, const char* name, const QString& caption,
                                QStyle::StandardPixmap icon) {
@@ -150,8 +150,10 @@ CrawlerBrowserWindow::CrawlerBrowserWindow(QWidget* parent) : ToolWindow(kWindow
   add_item(file_menu, QStringLiteral("保存网页"), [this] { save_page(); });
   add_item(file_menu, QStringLiteral("复制网址"), [this] { copy_address(); });
   add_item(file_menu, QStringLiteral("退出浏览器"), [] { end_program(); });
-  add_item(site_menu, QStringLiteral("Corvanebbs论坛"), [this] { open_address(home_of("PRODUCT_HOME")); });
-  add_item(site_menu, QStringLiteral("Corvane企业站"), [this] { open_address(home_of("PRODUCT_HOME_ALT")); });
+  add_item(site_menu, QStringLiteral("Corvanebbs论坛"),
+           [this] { open_address(page_url(product_home_url())); });
+  add_item(site_menu, QStringLiteral("Corvane企业站"),
+           [this] { open_address(page_url(company_site_url())); });
 
   auto* back = make_image_button(this, "超级按钮1", QStringLiteral("后退"), QStyle::SP_ArrowBack);
   auto* forward = make_image_button(this, "超级按钮2", QStringLiteral("前进"), QStyle::SP_ArrowForward);
@@ -179,9 +181,9 @@ CrawlerBrowserWindow::CrawlerBrowserWindow(QWidget* parent) : ToolWindow(kWindow
   connect(back, &QToolButton::clicked, browser_, &QWebEngineView::back);
   connect(forward, &QToolButton::clicked, browser_, &QWebEngineView::forward);
   connect(reload, &QToolButton::clicked, browser_, &QWebEngineView::reload);
-  connect(home, &QToolButton::clicked, this, [this] { open_address(home_of("PRODUCT_HOME")); });
+  connect(home, &QToolButton::clicked, this, [this] { open_address(page_url(product_home_url())); });
   connect(visit_button, &QPushButton::clicked, this, [this] { visit(); });
-  connect(baidu, &QPushButton::clicked, this, [this] { browser_->load(home_of("BAIDU_HOME")); });
+  connect(baidu, &QPushButton::clicked, this, [this] { browser_->load(page_url(crawler_start_page_url())); });
   connect(save, &QPushButton::clicked, this, [this] { save_page(); });
   connect(address_, &QLineEdit::returnPressed, this, [this] { open_typed_address(); });
   // The address box and the title follow the page.
@@ -206,7 +208,7 @@ CrawlerBrowserWindow::CrawlerBrowserWindow(QWidget* parent) : ToolWindow(kWindow
                 });
       });
 
-  open_address(home_of("BAIDU_HOME"));
+  open_address(page_url(crawler_start_page_url()));
 }
 
 void CrawlerBrowserWindow::visit() {

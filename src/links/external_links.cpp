@@ -1,6 +1,7 @@
 #include "links/external_links.h"
 
 #include "core/http/http.h"
+#include "core/jobs/pool.h"
 #include "core/patterns/random.h"
 #include "core/text/charset.h"
 #include "core/text/files.h"
@@ -56,9 +57,9 @@ Text totals_text(long long successes, long long failures) {
   return gbk("成功：") + to_text(successes) + gbk("个，失败：") + to_text(failures) + gbk("个");
 }
 
-LinkResult request_link(std::string_view url_template, const TextList& domains) {
+LinkResult request_link(Job& job, std::string_view url_template, const TextList& domains) {
   LinkResult result;
-  HttpResponse response = session_request(link_url(url_template, pick_domain(domains)));
+  HttpResponse response = session_request(link_url(url_template, pick_domain(domains)), {.job = &job});
   result.page = to_text_bytes(response.body);
   if (response.rate_limited) {
     result.outcome = ItemOutcome::RateLimited;
@@ -68,6 +69,18 @@ LinkResult request_link(std::string_view url_template, const TextList& domains) 
   result.outcome = success ? ItemOutcome::Result : ItemOutcome::Failed;
   ++(success ? link_totals().successes : link_totals().failures);
   return result;
+}
+
+void run_link_passes(Job& job, const LinkPassOptions& options, LinkPassSink& sink) {
+  PoolPlan plan{.rows = static_cast<int>(options.templates.size()), .limit = options.threads, .repeat = true};
+  PoolWork work{.announce = [&](int row, int worker) { sink.request_started(row, worker); },
+                .work =
+                    [&](int row, int) {
+                      sink.requested(row, request_link(job, options.templates[static_cast<size_t>(row)],
+                                                       options.domains));
+                    },
+                .progress = {}};
+  run_pooled(job, plan, work);
 }
 
 }  // namespace tessaly

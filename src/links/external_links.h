@@ -4,6 +4,7 @@
 // "title" counts as a success. The success and failure totals are program-wide: they count
 // across runs and across re-openings of the window until the program ends.
 #include <atomic>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,29 @@ struct LinkResult {
 };
 // One request of a run: a random domain into the template, GET without cookies, the success
 // test, and the result counted in the totals (a rate limited request is not counted).
-LinkResult request_link(std::string_view url_template, const TextList& domains);
+LinkResult request_link(Job& job, std::string_view url_template, const TextList& domains);
+
+struct LinkPassOptions {
+  TextList templates;
+  TextList domains;
+  // How many requests are in flight at once; asked as the run goes, so a changed thread count
+  // takes effect at the next request.
+  std::function<int()> threads;
+};
+
+// What a run of passes reports, from its workers (several at once).
+class LinkPassSink {
+ public:
+  virtual ~LinkPassSink() = default;
+  // Worker `worker` (from 1) is about to request the template on `row` (from 0).
+  virtual void request_started(int row, int worker) = 0;
+  // The template on `row` has been requested.
+  virtual void requested(int row, LinkResult result) = 0;
+};
+
+// Requests the templates (request_link) pass after pass on up to options.threads() pooled
+// workers of `job`, until the job is wound down (the requests started finish and are reported)
+// or stopped (JobStopped). Several workers may work on one template at once.
+void run_link_passes(Job& job, const LinkPassOptions& options, LinkPassSink& sink);
 
 }  // namespace tessaly

@@ -29,6 +29,38 @@ void show_totals(QLineEdit* box) {
   set_box_text(box, totals_text(totals.successes, totals.failures));
 }
 
+// Shows each request in its template's row, the page it brought and the totals.
+class LinkRows : public LinkPassSink {
+ public:
+  LinkRows(Bridge& bridge, ReportList* list, LineBox* page, QLineEdit* totals)
+      : bridge_(bridge), list_(list), page_(page), totals_(totals) {}
+  void request_started(int row, int worker) override {
+    static const std::string working = gbk("正在疯狂运作,嘎嘎。");
+    ReportList* list = list_;
+    bridge_.set_cell(list, row, kThreadColumn, pool_busy_note(worker));
+    bridge_.post_latest(list, kScrollSlot, [list, row] { list->lv_ensure_visible(row); });
+    bridge_.set_cell(list, row, kStatusColumn, working);
+  }
+  void requested(int row, LinkResult result) override {
+    static const std::string success = gbk("成功"), failure = gbk("失败！");
+    bridge_.set_text(page_, std::move(result.page));
+    bridge_.set_cell(list_, row, kStatusColumn,
+                     result.outcome == ItemOutcome::RateLimited ? rate_limited_text()
+                     : result.outcome == ItemOutcome::Result    ? success
+                                                                : failure);
+    bridge_.set_cell(list_, row, kThreadColumn, pool_done_note());
+    // Read when shown: the last write shows the last count, whichever worker's write comes last.
+    QLineEdit* totals = totals_;
+    bridge_.post_latest(totals, kTotalsSlot, [totals] { show_totals(totals); });
+  }
+
+ private:
+  Bridge& bridge_;
+  ReportList* list_;
+  LineBox* page_;
+  QLineEdit* totals_;
+};
+
 }  // namespace
 
 ExternalLinksWindow::ExternalLinksWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
@@ -104,32 +136,8 @@ void ExternalLinksWindow::start_publishing() {
   std::shared_ptr<std::atomic<int>> limit = limit_;
   task_->start([domains, templates, list, page, totals, limit](Bridge& bridge) {
     bridge.job().set_pacing(configured_pacing());
-    static const std::string working = gbk("正在疯狂运作,嘎嘎。");
-    static const std::string success = gbk("成功"), failure = gbk("失败！");
-    PoolPlan plan{.rows = static_cast<int>(templates->size()),
-                  .limit = [limit] { return limit->load(); },
-                  .repeat = true};
-    PoolWork work{.announce =
-                      [&](int row, int worker) {
-                        bridge.set_cell(list, row, kThreadColumn, pool_busy_note(worker));
-                        bridge.post_latest(list, kScrollSlot, [list, row] { list->lv_ensure_visible(row); });
-                      },
-                  .work =
-                      [&](int row, int) {
-                        bridge.set_cell(list, row, kStatusColumn, working);
-                        LinkResult result = request_link((*templates)[static_cast<size_t>(row)], *domains);
-                        bridge.set_text(page, std::move(result.page));
-                        bridge.set_cell(list, row, kStatusColumn,
-                                        result.outcome == ItemOutcome::RateLimited ? rate_limited_text()
-                                        : result.outcome == ItemOutcome::Result    ? success
-                                                                                   : failure);
-                        bridge.set_cell(list, row, kThreadColumn, pool_done_note());
-                        // Read when shown: the last write shows the last count, whichever
-                        // worker's write comes last.
-                        bridge.post_latest(totals, kTotalsSlot, [totals] { show_totals(totals); });
-                      },
-                  .progress = {}};
-    run_pooled(bridge.job(), plan, work);
+    LinkRows rows(bridge, list, page, totals);
+    run_link_passes(bridge.job(), {*templates, *domains, [limit] { return limit->load(); }}, rows);
   });
   if (!saved) message_box(QStringLiteral("域名列表没能保存到：") + from_path(domain_file()), kIconError);
 }

@@ -337,7 +337,7 @@ void MonitorWindow::refresh() {
       return {};
     };
     if (std::string error = read(); !error.empty()) overview->error = QString::fromUtf8(error);
-    checkpoint();
+    bridge.job().checkpoint();
     overview->cells.reserve(overview->rows.size());
     for (const monitor::OverviewRow& r : overview->rows) overview->cells.push_back(row_cells(r));
     for (const monitor::Alert& a : overview->alerts)

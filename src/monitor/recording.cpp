@@ -46,6 +46,11 @@ ItemResult banned_result(const Text& keyword, const BannedCheck& check) {
   return r;
 }
 
+void BannedRecording::keyword_checked(int row, const Text& keyword, const BannedCheck& check) {
+  run_.record(banned_result(keyword, check));
+  inner_.keyword_checked(row, keyword, check);
+}
+
 // --- inclusion ---------------------------------------------------------------------------------
 
 void InclusionRecording::row_started(int position, const Text& domain) {

@@ -27,6 +27,19 @@ using store::RunRecording;
 // The record of a banned-word check.
 store::ItemResult banned_result(const Text& keyword, const BannedCheck& check);
 
+// The banned-word check: one item per keyword, recorded as soon as it is checked (before the
+// call is handed on, so a window closed while it shows the row still keeps the check).
+class BannedRecording final : public BannedCheckSink {
+ public:
+  BannedRecording(BannedCheckSink& inner, RunRecording& run) : inner_(inner), run_(run) {}
+  void check_started(int row, int worker) override { inner_.check_started(row, worker); }
+  void keyword_checked(int row, const Text& keyword, const BannedCheck& check) override;
+
+ private:
+  BannedCheckSink& inner_;
+  RunRecording& run_;
+};
+
 class InclusionRecording final : public InclusionSink {
  public:
   InclusionRecording(InclusionSink& inner, RunRecording& run) : inner_(inner), run_(run) {}

@@ -1,7 +1,10 @@
 #include "research/banned_filter.h"
 
+#include <mutex>
+
 #include "core/http/endpoints.h"
 #include "core/http/http.h"
+#include "core/jobs/pool.h"
 #include "core/text/charset.h"
 
 namespace tessaly {
@@ -31,8 +34,8 @@ Text banned_page_status(const Text& page) {
   return find_text(page, notice) != kNotFound ? banned_status_censored() : banned_status_normal();
 }
 
-BannedCheck check_keyword_banned(const Text& keyword) {
-  HttpResponse response = http_request(banned_search_url(keyword));
+BannedCheck check_keyword_banned(Job& job, const Text& keyword) {
+  HttpResponse response = http_request(banned_search_url(keyword), {.job = &job});
   BannedCheck check;
   // A reply that is no results page says nothing by the notice's absence.
   check.outcome = item_outcome(page_outcome(response), true);
@@ -43,6 +46,26 @@ BannedCheck check_keyword_banned(const Text& keyword) {
   check.status = failure_text(check.outcome);
   check.problem = page_problem(response);
   return check;
+}
+
+BannedRunResult run_banned_check(Job& job, const BannedCheckOptions& options, BannedCheckSink& sink) {
+  BannedRunResult result;
+  std::mutex counts_mutex;
+  PoolPlan plan{.rows = static_cast<int>(options.keywords.size()), .limit = options.threads};
+  PoolWork work{.announce = [&](int row, int worker) { sink.check_started(row, worker); },
+                .work =
+                    [&](int row, int) {
+                      const Text& keyword = options.keywords[static_cast<size_t>(row)];
+                      BannedCheck check = check_keyword_banned(job, keyword);
+                      {
+                        std::lock_guard lock(counts_mutex);
+                        result.counts.add(check.outcome);
+                      }
+                      sink.keyword_checked(row, keyword, check);
+                    },
+                .progress = {}};
+  result.complete = run_pooled(job, plan, work).complete;
+  return result;
 }
 
 BannedFilterResult filter_normal_keywords(const TextList& keywords, const TextList& statuses) {

@@ -3,6 +3,7 @@
 // Baidu's notice that some results are withheld under the law marks it as censored, a page
 // without it as normal; a search that brought no page back could not be checked and says so
 // (it is neither kept as normal nor marked as censored).
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,33 @@ struct BannedCheck {
 
 // Searches the keyword and gives its status; failed when the request brought no page (it
 // failed, or the server answered with an error status).
-BannedCheck check_keyword_banned(const Text& keyword);
+BannedCheck check_keyword_banned(Job& job, const Text& keyword);
+
+struct BannedCheckOptions {
+  TextList keywords;
+  // How many keywords are checked at once; asked as the run goes, so a changed thread count
+  // takes effect at the next check.
+  std::function<int()> threads;
+};
+
+// What a run of checks reports, from its workers (several at once).
+class BannedCheckSink {
+ public:
+  virtual ~BannedCheckSink() = default;
+  // Worker `worker` (from 1) is about to check the keyword on `row` (from 0).
+  virtual void check_started(int /*row*/, int /*worker*/) {}
+  // The keyword on `row` is checked.
+  virtual void keyword_checked(int row, const Text& keyword, const BannedCheck& check) = 0;
+};
+
+struct BannedRunResult {
+  bool complete = false;  // every keyword was checked (not so after a wind-down)
+  OutcomeCounts counts;   // the checked keywords by outcome
+};
+
+// Checks every keyword once, on up to options.threads() pooled workers of `job`. A wind-down
+// lets the checks started finish and starts no more; a stop unwinds with JobStopped.
+BannedRunResult run_banned_check(Job& job, const BannedCheckOptions& options, BannedCheckSink& sink);
 
 struct BannedFilterResult {
   Text keywords;         // the normal keywords, each followed by CR LF

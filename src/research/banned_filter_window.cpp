@@ -22,6 +22,23 @@ namespace {
 
 constexpr int kKeywordColumn = 1, kStatusColumn = 2, kThreadColumn = 3;
 
+// Shows each check in its row: the worker while it runs, then the status.
+class BannedRows : public BannedCheckSink {
+ public:
+  BannedRows(Bridge& bridge, ReportList* list) : bridge_(bridge), list_(list) {}
+  void check_started(int row, int worker) override {
+    bridge_.set_cell(list_, row, kThreadColumn, pool_busy_note(worker));
+  }
+  void keyword_checked(int row, const Text&, const BannedCheck& check) override {
+    bridge_.set_cell(list_, row, kStatusColumn, check.status);
+    bridge_.set_cell(list_, row, kThreadColumn, pool_done_note());
+  }
+
+ private:
+  Bridge& bridge_;
+  ReportList* list_;
+};
+
 }  // namespace
 
 BannedFilterWindow::BannedFilterWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
@@ -94,28 +111,12 @@ void BannedFilterWindow::toggle_banned_check() {
       [keywords, list, limit](Bridge& bridge) {
         bridge.job().set_pacing(configured_pacing());
         WindowRecording recording(bridge, store::Tool::Banned);
-        Lock counts_lock;
-        OutcomeCounts counts;
-        PoolPlan plan{.rows = static_cast<int>(keywords->size()), .limit = [limit] { return limit->load(); }};
-        PoolWork work{.announce =
-                          [&](int row, int worker) {
-                            bridge.set_cell(list, row, kThreadColumn, pool_busy_note(worker));
-                          },
-                      .work =
-                          [&](int row, int) {
-                            const Text& keyword = (*keywords)[static_cast<size_t>(row)];
-                            BannedCheck check = check_keyword_banned(keyword);
-                            recording.run().record(monitor::banned_result(keyword, check));
-                            {
-                              std::lock_guard guard(counts_lock);
-                              counts.add(check.outcome);
-                            }
-                            bridge.set_cell(list, row, kStatusColumn, check.status);
-                            bridge.set_cell(list, row, kThreadColumn, pool_done_note());
-                          },
-                      .progress = {}};
-        if (run_pooled(bridge.job(), plan, work).complete)
-          bridge.message_box(QStringLiteral("处理完毕") + from_gbk(failures_tail(counts)));
+        BannedRows rows(bridge, list);
+        monitor::BannedRecording recorded(rows, recording.run());
+        const BannedRunResult result =
+            run_banned_check(bridge.job(), {*keywords, [limit] { return limit->load(); }}, recorded);
+        if (result.complete)
+          bridge.message_box(QStringLiteral("处理完毕") + from_gbk(failures_tail(result.counts)));
       });
 }
 

@@ -28,6 +28,10 @@ const std::string& item_pattern(CollectionSource source) {
 
 }  // namespace
 
+std::string wordlib_home_url() { return endpoint_base("WORDLIB_HOME") + "/"; }
+
+std::string aizhan_login_url() { return endpoint_base("AIZHAN_LOGIN") + "/login.php"; }
+
 std::string collection_url(CollectionSource source, const Text& seed, int page) {
   if (source == CollectionSource::Wordlib) {
     std::string url = endpoint_base("WORDLIB_SEARCH") + "/s?wd=" + encoded(seed) + "&citype=0";
@@ -56,7 +60,7 @@ TextList collection_items(CollectionSource source, PatternMatcher& matcher, cons
   return items;
 }
 
-void run_collection(const CollectionOptions& options, CollectionSink& sink) {
+void run_collection(Job& job, const CollectionOptions& options, CollectionSink& sink) {
   PatternMatcher matcher;
   for (size_t k = 0; k < options.seeds.size(); ++k) {
     const Text& seed = options.seeds[k];
@@ -64,7 +68,7 @@ void run_collection(const CollectionOptions& options, CollectionSink& sink) {
     ItemOutcome outcome = ItemOutcome::Empty;
     // A page that did not come back reads as an empty one (one page, no keywords).
     auto fetch = [&](int page) -> Text {
-      HttpResponse response = http_request(collection_url(options.source, seed, page));
+      HttpResponse response = http_request(collection_url(options.source, seed, page), {.job = &job});
       RequestOutcome request = page_outcome(response);
       if (request == RequestOutcome::Answered) return std::move(response.body);
       sink.page_problem(position, request, page_problem(response));
@@ -80,10 +84,10 @@ void run_collection(const CollectionOptions& options, CollectionSink& sink) {
         outcome = combined_outcome(outcome, ItemOutcome::Result);
         sink.lines(lines);
       }
-      sleep_ms(options.page_wait_ms);
+      job.sleep_for(std::chrono::milliseconds(options.page_wait_ms));
     }
     sink.seed_done(position, outcome);
-    checkpoint();
+    job.checkpoint();
   }
 }
 

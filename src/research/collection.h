@@ -16,6 +16,11 @@ namespace tessaly {
 
 enum class CollectionSource { Wordlib, Aizhan };
 
+// The pages the window's browser opens for a login to either site: the 词库网 home page and the
+// Aizhan login page.
+std::string wordlib_home_url();
+std::string aizhan_login_url();
+
 // The page that counts a seed's result pages (page 0), or result page n (1-based).
 std::string collection_url(CollectionSource source, const Text& seed, int page);
 // How many result pages to read, from the count of pager links on the first page: one more
@@ -43,9 +48,8 @@ class CollectionSink {
   virtual void seed_done(int /*position*/, ItemOutcome /*outcome*/) {}
 };
 
-// The worker's body, one seed after another. Requests and waits are checkpoints of the calling
-// thread's job.
-void run_collection(const CollectionOptions& options, CollectionSink& sink);
+// The worker's body, one seed after another. Requests and waits are checkpoints of the job.
+void run_collection(Job& job, const CollectionOptions& options, CollectionSink& sink);
 
 // The closing message for a run that collected `lines` lines, with the pages that brought
 // nothing ("，其中N页查询失败") when there were some.

@@ -21,8 +21,8 @@
 namespace tessaly {
 namespace {
 
-QUrl wordlib_home() { return QUrl(QString::fromUtf8(endpoint_base("WORDLIB_HOME") + "/")); }
-QUrl aizhan_login() { return QUrl(QString::fromUtf8(endpoint_base("AIZHAN_LOGIN") + "/login.php")); }
+QUrl wordlib_home() { return QUrl(QString::fromUtf8(wordlib_home_url())); }
+QUrl aizhan_login() { return QUrl(QString::fromUtf8(aizhan_login_url())); }
 
 QString site_hint() {
   return QStringLiteral("登录词库网（%1）或爱站网（%2）后再采集，能采集到更多的关键词。")
@@ -169,7 +169,7 @@ void CollectionWindow::toggle_collection() {
           LineBox* results;
           OutcomeCounts failed_pages;
         } sink(bridge, results);
-        run_collection(*options, sink);
+        run_collection(bridge.job(), *options, sink);
         int lines = bridge.call([results] { return count_lines(box_text(results)); });
         bridge.set_text(count, to_text(lines));
         bridge.message_box(from_gbk(collection_closing_message(options->source, lines, sink.failed_pages)),

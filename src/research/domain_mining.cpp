@@ -28,12 +28,12 @@ struct RankPage {
 
 // The Baidu-rank page text of a URL, after the configured pause; a failed or refused download (or
 // one that is no page) is told to the sink and reads as an empty page.
-RankPage fetch_rank_page(const std::string& url, const std::function<int()>& delay_ms, int position,
+RankPage fetch_rank_page(Job& job, const std::string& url, const std::function<int()>& delay_ms, int position,
                          DomainMiningSink& sink) {
-  HttpResponse response = http_download(url, kRankPageAgent);
+  HttpResponse response = http_download(url, kRankPageAgent, &job);
   RequestOutcome request = page_outcome(response);
   if (request != RequestOutcome::Answered) sink.request_problem(position, request, page_problem(response));
-  sleep_ms(delay_ms ? delay_ms() : 0);
+  job.sleep_for(std::chrono::milliseconds(delay_ms ? delay_ms() : 0));
   if (request != RequestOutcome::Answered) return {{}, item_outcome(request, false)};
   return {rank_page_text(response.body), ItemOutcome::Empty};
 }
@@ -80,7 +80,7 @@ std::vector<RankRow> read_rank_rows(const Text& page, const std::string& volume_
 
 long long next_rank_row_id() { return ++rank_row_id; }
 
-void mine_domain_keywords(const DomainMiningOptions& options, DomainMiningSink& sink) {
+void mine_domain_keywords(Job& job, const DomainMiningOptions& options, DomainMiningSink& sink) {
   const std::string volume_base = endpoint_base("AIZHAN_KEYWORDS") + "/";
   ItemOutcome outcome = ItemOutcome::Empty;  // of the current domain's pages so far
   auto read_rows = [&](const RankPage& page) {
@@ -96,7 +96,7 @@ void mine_domain_keywords(const DomainMiningOptions& options, DomainMiningSink& 
     sink.domain_started(position, domain);
     outcome = ItemOutcome::Empty;
     auto fetch = [&](int page) {
-      return fetch_rank_page(rank_page_url(domain, page), options.delay_ms, position, sink);
+      return fetch_rank_page(job, rank_page_url(domain, page), options.delay_ms, position, sink);
     };
     if (options.all_pages) {
       RankPage first = fetch(0);
@@ -108,7 +108,7 @@ void mine_domain_keywords(const DomainMiningOptions& options, DomainMiningSink& 
       for (int p = 1; p <= pages; ++p) read_rows(fetch(p));
     }
     sink.domain_done(position, outcome);
-    checkpoint();
+    job.checkpoint();
   }
 }
 

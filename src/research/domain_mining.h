@@ -62,7 +62,7 @@ class DomainMiningSink {
   virtual void domain_done(int /*position*/, ItemOutcome /*outcome*/) {}
 };
 
-// The worker's body: downloads and reads every page. Requests and waits are checkpoints.
-void mine_domain_keywords(const DomainMiningOptions& options, DomainMiningSink& sink);
+// The worker's body: downloads and reads every page. Requests and waits are checkpoints of the job.
+void mine_domain_keywords(Job& job, const DomainMiningOptions& options, DomainMiningSink& sink);
 
 }  // namespace tessaly

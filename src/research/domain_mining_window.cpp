@@ -156,7 +156,7 @@ void DomainMiningWindow::start_domain_mining() {
     ListSink sink(bridge, list);
     WindowRecording recording(bridge, store::Tool::Rank);
     monitor::RankRecording recorded(sink, recording.run());
-    mine_domain_keywords(o, recorded);
+    mine_domain_keywords(bridge.job(), o, recorded);
     bridge.message_box(
         QStringLiteral("查询完毕") + from_gbk(failures_tail(sink.failed_pages(), CountUnit::Pages)),
         kIconInformation, QStringLiteral("友情提示："));

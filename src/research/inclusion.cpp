@@ -30,7 +30,7 @@ Text inclusion_count(PatternMatcher& matcher, const Text& page, InclusionQuery q
   return matcher.group_text(1, 1);
 }
 
-void run_inclusion_query(const InclusionOptions& options, InclusionSink& sink) {
+void run_inclusion_query(Job& job, const InclusionOptions& options, InclusionSink& sink) {
   PatternMatcher matcher;
   const int n = static_cast<int>(options.domains.size());
   for (int i = 1; i <= n; ++i) {
@@ -40,7 +40,7 @@ void run_inclusion_query(const InclusionOptions& options, InclusionSink& sink) {
                                       InclusionQuery::Links};
     for (InclusionQuery q : queries) {
       const int column = static_cast<int>(q) + 1;
-      HttpResponse response = http_request(inclusion_query_url(domain, q));
+      HttpResponse response = http_request(inclusion_query_url(domain, q), {.job = &job});
       // A reply that is no results page says nothing by a missing count.
       RequestOutcome request = page_outcome(response);
       if (request != RequestOutcome::Answered)
@@ -52,7 +52,8 @@ void run_inclusion_query(const InclusionOptions& options, InclusionSink& sink) {
                        : outcome == ItemOutcome::Empty ? Text("0")
                                                        : failure_text(outcome),
                        outcome);
-      sleep_ms(q == InclusionQuery::Links ? options.domain_wait_ms : options.query_wait_ms);
+      job.sleep_for(std::chrono::milliseconds(q == InclusionQuery::Links ? options.domain_wait_ms
+                                                                         : options.query_wait_ms));
     }
   }
 }

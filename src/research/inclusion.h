@@ -47,9 +47,9 @@ class InclusionSink {
                                const std::string& /*why*/) {}
 };
 
-// The worker's body. Requests go through http_request; waits are checkpoints, so a stopped job
-// unwinds wherever it stands and a paused one holds still.
-void run_inclusion_query(const InclusionOptions& options, InclusionSink& sink);
+// The worker's body. Requests go through http_request; they and the waits are checkpoints of the
+// job, so a stopped job unwinds wherever it stands and a paused one holds still.
+void run_inclusion_query(Job& job, const InclusionOptions& options, InclusionSink& sink);
 
 struct InclusionRow {
   Text domain, total, day, week, links;

@@ -139,7 +139,7 @@ void InclusionPage::toggle_inclusion_query() {
         ListSink sink(bridge, list);
         WindowRecording recording(bridge, store::Tool::Inclusion);
         monitor::InclusionRecording recorded(sink, recording.run());
-        run_inclusion_query(*options, recorded);
+        run_inclusion_query(bridge.job(), *options, recorded);
       });
 }
 

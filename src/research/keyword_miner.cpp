@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core/http/endpoints.h"
 #include "core/http/http.h"
 #include "core/jobs/pool.h"
 #include "core/patterns/web_text.h"
@@ -17,6 +18,13 @@ Text completion_text(MinerSource source) {
   static const Text done = gbk("搜索完成");
   static const Text so360_done = gbk("Corvane站群提示您:已经挖掘完成了。");
   return source == MinerSource::So360 ? so360_done : done;
+}
+
+std::string miner_help_url(MinerHelp topic) {
+  const char* path = topic == MinerHelp::OptimizationIndex ? "/help/keyword-index.html"
+                     : topic == MinerHelp::Competition     ? "/help/keyword-competition.html"
+                                                           : "/help/search-volume.html";
+  return endpoint_base("MINER_HELP") + path;
 }
 
 void MinerLive::set_seed_box(Text seed) {
@@ -83,16 +91,16 @@ void expand_suggestions(const Text& seed, const std::function<TextList(const Tex
 
 namespace {
 
-// One source's view of the run: its requests (counted), its offers (each a checkpoint) and its
-// memory of the answers it already has.
+// One source's view of the run: its requests (counted), its offers (each a checkpoint of the job)
+// and its memory of the answers it already has.
 class SourceRun {
  public:
   struct Counters {
     std::atomic<long long> requests{0}, failed{0}, rate_limited{0};
   };
 
-  SourceRun(const MinerLive& live, KeywordAdmission& admission, bool remember, Counters& counters)
-      : live_(live), admission_(admission), remember_(remember), counters_(counters) {}
+  SourceRun(Job& job, const MinerLive& live, KeywordAdmission& admission, bool remember, Counters& counters)
+      : job_(job), live_(live), admission_(admission), remember_(remember), counters_(counters) {}
 
   const MinerLive& live() const { return live_; }
 
@@ -101,7 +109,7 @@ class SourceRun {
   // "<", "(" or ":" (bytes that are never the second byte of a GBK character); stray bytes don't.
   Text get(const std::string& url) {
     ++counters_.requests;
-    HttpResponse response = http_request(url);
+    HttpResponse response = http_request(url, {.job = &job_});
     switch (request_outcome(response)) {
       case RequestOutcome::Answered:
         if (response.body.find_first_of("<(:") != Text::npos) return std::move(response.body);
@@ -117,11 +125,11 @@ class SourceRun {
     return {};
   }
   void offer(const Text& keyword) {
-    checkpoint();
+    job_.checkpoint();
     admission_.offer(keyword);
   }
   void admit(const Text& keyword) {
-    checkpoint();
+    job_.checkpoint();
     admission_.admit(keyword);
   }
   // fetch() once per key and run; later asks for the key get the same answer.
@@ -134,6 +142,7 @@ class SourceRun {
   }
 
  private:
+  Job& job_;
   const MinerLive& live_;
   KeywordAdmission& admission_;
   bool remember_;
@@ -248,7 +257,7 @@ MinerRunResult run_keyword_miner(Job& job, const MinerRunOptions& options, const
   PoolWork work;
   work.work = [&](int row, int) {
     MinerSource source = options.sources[static_cast<size_t>(row)];
-    SourceRun run(live, admission, options.remember_answers, counters);
+    SourceRun run(job, live, admission, options.remember_answers, counters);
     mine(source, run, options, events);
     std::lock_guard lock(end_mutex);
     result.last = source;

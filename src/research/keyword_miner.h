@@ -26,6 +26,11 @@ inline constexpr int kMinerSourceCount = 6;
 // The text of the completion box when this source is the last to end (GBK).
 Text completion_text(MinerSource source);
 
+// The help pages behind the page's three links: the optimization index, the competition, and
+// how the search volume differs from the Baidu index.
+enum class MinerHelp { OptimizationIndex, Competition, SearchVolume };
+std::string miner_help_url(MinerHelp topic);
+
 // What the sources read of the page while they run: the seed box, "必需包含关键词" and the source
 // boxes as they are now. The window thread writes each change; any thread reads.
 class MinerLive {
@@ -112,7 +117,7 @@ struct MinerRunResult {
   OutcomeCounts unanswered() const;
 };
 
-// Runs the sources side by side on workers of `job` (the calling thread must work for it) and
+// Runs the sources side by side on workers of `job` (the calling thread works for it) and
 // returns when every one has ended. A stop ends each source at its next checkpoint (requests
 // included) and unwinds with JobStopped; a pause holds all of them. With no source, it waits
 // until the job is stopped.

@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/http/endpoints.h"
 #include "core/http/pacing.h"
 #include "gui/controls.h"
 #include "gui/gbk_qt.h"
@@ -44,12 +43,12 @@ constexpr SourceBox kSourceBoxes[] = {
 struct HelpLink {
   const char* name;
   const char* caption;
-  const char* path;  // on the MINER_HELP host
+  MinerHelp topic;
 };
 constexpr HelpLink kHelpLinks[] = {
-    {"超级链接框1", "什么是关键词优化指数？", "/help/keyword-index.html"},
-    {"超级链接框2", "什么是关键词竞争度？", "/help/keyword-competition.html"},
-    {"超级链接框3", "搜索量和百度指数有何区别？", "/help/search-volume.html"},
+    {"超级链接框1", "什么是关键词优化指数？", MinerHelp::OptimizationIndex},
+    {"超级链接框2", "什么是关键词竞争度？", MinerHelp::Competition},
+    {"超级链接框3", "搜索量和百度指数有何区别？", MinerHelp::SearchVolume},
 };
 
 constexpr int kListColumnWidth = 500;
@@ -121,9 +120,8 @@ KeywordMinerPage::KeywordMinerPage(QWidget* parent) : QWidget(parent) {
   side->addStretch(1);
   for (const HelpLink& link : kHelpLinks) {
     auto* button = make_link(this, link.name, QString::fromUtf8(link.caption));
-    std::string path = link.path;
     connect(button, &QPushButton::clicked, this,
-            [path] { shell_open(QStringLiteral("open"), from_gbk(endpoint_base("MINER_HELP") + path)); });
+            [topic = link.topic] { shell_open(QStringLiteral("open"), from_gbk(miner_help_url(topic))); });
     side->addWidget(button, 0, Qt::AlignLeft);
   }
 

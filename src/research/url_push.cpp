@@ -479,7 +479,8 @@ PushResult run_url_push(Job& job, const PushOptions& options, PushSink& sink) {
     HttpOptions http{.method = HttpMethod::Post,
                      .post_bytes = std::move(body),
                      .headers = "Content-Type: text/plain",
-                     .cookie_jar = &jar};
+                     .cookie_jar = &jar,
+                     .job = &job};
     const HttpResponse response = http_request_bytes(request_url, http);
     const RequestOutcome outcome = request_outcome(response);
     const PushAnswer answer = read_push_answer(response.body);

@@ -60,8 +60,9 @@ Text translation_lines(const Text& answer, int* count) {
   return out;
 }
 
-TranslationResult translate_text(const Text& text) {
+TranslationResult translate_text(Job& job, const Text& text) {
   HttpOptions options;
+  options.job = &job;
   options.method = HttpMethod::Post;
   options.post_text = translation_request_body(text);
   HttpResponse response = http_request(endpoint_base("BAIDU_TRANSLATE") + "/v2transapi", options);

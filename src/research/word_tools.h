@@ -39,6 +39,6 @@ struct TranslationResult {
 
 // Posts the text to the translation service. It fails when the request fails (or the service
 // kept refusing it), or when the answer holds no translation for a text that is not empty.
-TranslationResult translate_text(const Text& text);
+TranslationResult translate_text(Job& job, const Text& text);
 
 }  // namespace tessaly

@@ -73,7 +73,7 @@ void WordToolsWindow::toggle_split() {
   LineBox* box = text_;
   split_task_->start([text = box_text(box), box](Bridge& bridge) {
     bridge.set_text(box, {});
-    LineOutput out(box_writer(bridge, box));
+    LineOutput out(bridge.job(), box_writer(bridge, box));
     split_characters(text, out);
     out.flush();
   });
@@ -83,7 +83,7 @@ void WordToolsWindow::translate_lines() {
   if (translate_task_->active()) return;
   LineBox* box = text_;
   translate_task_->start([text = box_text(box), box](Bridge& bridge) {
-    TranslationResult result = translate_text(text);
+    TranslationResult result = translate_text(bridge.job(), text);
     if (result.ok) {
       bridge.set_text(box, result.lines);
       return;

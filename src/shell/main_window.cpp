@@ -18,13 +18,13 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-#include "core/http/endpoints.h"
 #include "core/version.h"
 #include "gui/browser.h"
 #include "gui/controls.h"
 #include "gui/tool_registry.h"
 #include "gui/tool_window.h"
 #include "shell/tools.h"
+#include "shell/update_page.h"
 
 namespace tessaly {
 namespace {
@@ -224,7 +224,7 @@ void MainWindow::ensure_update_browser() {
   connect(view->page(), &QWebEnginePage::loadingChanged, view, [view](const QWebEngineLoadingInfo& info) {
     if (site_unreachable(info)) view->setHtml(offline_update_page(info.url()));
   });
-  view->load(QUrl(QString::fromUtf8(endpoint_base("PRODUCT_HOME") + "/update.html")));
+  view->load(QUrl(QString::fromUtf8(update_page_url())));
 }
 
 }  // namespace tessaly

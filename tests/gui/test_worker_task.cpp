@@ -291,8 +291,8 @@ class WorkerTaskTest : public QObject {
     auto* task = new WorkerTask(window);
     task->set_stops_with_window(false);
     std::atomic<bool> go_on{true};
-    task->start([&](Bridge&) {
-      while (go_on) sleep_ms(1);
+    task->start([&](Bridge& bridge) {
+      while (go_on) bridge.job().sleep_for(std::chrono::milliseconds(1));
     });
     window->show();
     QPointer<ToolWindow> guard(window);

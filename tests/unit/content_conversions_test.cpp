@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "content/conversions.h"
+#include "core/jobs/job.h"
 #include "core/text/charset.h"
 #include "support/test_support.h"
 
@@ -64,17 +65,18 @@ TEST(Conversions, ChineseKeepsByteLengthOfEveryLine) {
 }
 
 TEST(Conversions, LinesAndLineBreaks) {
+  Job job;
   // A final CR LF adds no line; a blank line inside stays a blank line.
-  EXPECT_EQ(convert_text("ab\r\n\r\ncd\r\n", Conversion::ToUpper), "AB\r\n\r\nCD\r\n");
-  EXPECT_EQ(convert_text("ab", Conversion::ToUpper), "AB\r\n");
-  EXPECT_EQ(convert_text("", Conversion::ToUpper), "");
+  EXPECT_EQ(convert_text(job, "ab\r\n\r\ncd\r\n", Conversion::ToUpper), "AB\r\n\r\nCD\r\n");
+  EXPECT_EQ(convert_text(job, "ab", Conversion::ToUpper), "AB\r\n");
+  EXPECT_EQ(convert_text(job, "", Conversion::ToUpper), "");
   // Blocks are handed on as they fill; together they are the whole result.
   std::string text;
   for (int i = 0; i < 1000; ++i) text += "line\r\n";
   int blocks = 0;
   std::string joined;
   convert_lines(
-      text, Conversion::ToUpper, [&](std::string_view b) { ++blocks, joined.append(b); }, 100);
+      job, text, Conversion::ToUpper, [&](std::string_view b) { ++blocks, joined.append(b); }, 100);
   EXPECT_GT(blocks, 10);
   EXPECT_EQ(joined.size(), text.size());
   EXPECT_EQ(joined.substr(0, 6), "LINE\r\n");

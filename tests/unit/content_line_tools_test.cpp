@@ -13,39 +13,43 @@ namespace {
 
 std::string collect(const std::function<void(LineOutput&)>& run) {
   std::string text;
-  LineOutput out([&](std::string_view block) { text.append(block); }, 16);
+  Job job;
+  LineOutput out(
+      job, [&](std::string_view block) { text.append(block); }, 16);
   run(out);
   return text;
 }
 
 TEST(LineTools, DedupeKeepsFirstOccurrenceInOrder) {
-  DedupeResult r = dedupe_lines(gbk("北京市\r\n北京\r\n北京市"));
+  Job job;
+  DedupeResult r = dedupe_lines(job, gbk("北京市\r\n北京\r\n北京市"));
   EXPECT_EQ(r.text, gbk("北京市\r\n北京\r\n"));
   EXPECT_EQ(r.before, 3);
   EXPECT_EQ(r.after, 2);
   // Three keywords three times with blank lines between the groups: one blank line survives,
   // where it first appeared. The counts are of data: the three keywords the box shows, not the
   // blank line after them.
-  r = dedupe_lines("a\r\nb\r\nc\r\n\r\na\r\nb\r\nc\r\n\r\na\r\nb\r\nc\r\n");
+  r = dedupe_lines(job, "a\r\nb\r\nc\r\n\r\na\r\nb\r\nc\r\n\r\na\r\nb\r\nc\r\n");
   EXPECT_EQ(r.text, "a\r\nb\r\nc\r\n\r\n");
   EXPECT_EQ(r.before, 9);
   EXPECT_EQ(r.after, 3);
   // Lines of spaces are blank too; each kind of blank line is kept once and counted never.
-  r = dedupe_lines(gbk("  \r\nx\r\n　\r\n  \r\nx"));
+  r = dedupe_lines(job, gbk("  \r\nx\r\n　\r\n  \r\nx"));
   EXPECT_EQ(r.text, gbk("  \r\nx\r\n　\r\n"));
   EXPECT_EQ(r.before, 2);
   EXPECT_EQ(r.after, 1);
   EXPECT_EQ(data_lines(gbk("a\r\n\r\n 　 \r\nb\r\n")), 2);
   // Byte-exact: case and trailing spaces make lines different.
-  EXPECT_EQ(dedupe_lines("a\r\nA\r\na \r\na").text, "a\r\nA\r\na \r\n");
-  EXPECT_EQ(dedupe_lines("").after, 0);
+  EXPECT_EQ(dedupe_lines(job, "a\r\nA\r\na \r\na").text, "a\r\nA\r\na \r\n");
+  EXPECT_EQ(dedupe_lines(job, "").after, 0);
 }
 
 TEST(LineTools, DedupeLargeListWithProgress) {
+  Job job;
   std::string text;
   for (int i = 0; i < 100000; ++i) text += std::to_string(i % 30000) + "\r\n";
   std::vector<Progress> reports;
-  DedupeResult r = dedupe_lines(text, [&](const Progress& p) { reports.push_back(p); });
+  DedupeResult r = dedupe_lines(job, text, [&](const Progress& p) { reports.push_back(p); });
   EXPECT_EQ(r.after, 30000);
   EXPECT_EQ(r.text.substr(0, 6), "0\r\n1\r\n");
   // From nothing done to every line done, in steps, never backwards.
@@ -57,6 +61,7 @@ TEST(LineTools, DedupeLargeListWithProgress) {
 }
 
 TEST(LineTools, Pinyin) {
+  Job job;
   struct Case {
     PinyinForm form;
     const char* line;
@@ -79,12 +84,13 @@ TEST(LineTools, Pinyin) {
   }
   // The byte-pair walk: after one ASCII byte the pairs straddle characters ("a站群" gives "j").
   EXPECT_EQ(pinyin_first_letters(gbk("a站群")), "j");
-  EXPECT_EQ(pinyin_lines(gbk("泛站推广\r\n\r\n站群"), PinyinForm::FirstLetters), "fztg\r\n\r\nzq\r\n");
+  EXPECT_EQ(pinyin_lines(job, gbk("泛站推广\r\n\r\n站群"), PinyinForm::FirstLetters), "fztg\r\n\r\nzq\r\n");
 }
 
 TEST(LineTools, Trim) {
+  Job job;
   const std::string sample = gbk("  a b  \r\n\r\n　c　d　");
-  EXPECT_EQ(trim_lines(sample), gbk("ab\r\nc　d\r\n"));
+  EXPECT_EQ(trim_lines(job, sample), gbk("ab\r\nc　d\r\n"));
   EXPECT_EQ(trim_line(gbk(" 　 ")), "");
   EXPECT_EQ(trim_line("x\t y"), "x\ty");  // a tab is no space
   // A trailing A1 A1 that is the trail of one character and the lead of the next is no space.
@@ -93,6 +99,7 @@ TEST(LineTools, Trim) {
 }
 
 TEST(LineTools, ShuffleWritesEveryLineOnce) {
+  Job job;
   // Repeated lines and more lines than a 15-bit generator reaches.
   std::string text;
   std::multiset<std::string> source;
@@ -102,19 +109,20 @@ TEST(LineTools, ShuffleWritesEveryLineOnce) {
     source.insert(line);
   }
   Progress last;
-  std::string out = shuffle_lines(text, 12345, [&](const Progress& p) { last = p; });
+  std::string out = shuffle_lines(job, text, 12345, [&](const Progress& p) { last = p; });
   std::multiset<std::string> shuffled;
   for (auto& l : split_lines(out)) shuffled.insert(l);
   EXPECT_EQ(shuffled, source);
   EXPECT_NE(out, text);
   EXPECT_EQ(last, (Progress{40000, 40000}));
-  EXPECT_EQ(shuffle_lines("", 1), "");
+  EXPECT_EQ(shuffle_lines(job, "", 1), "");
 }
 
 TEST(LineTools, ShuffleIsUniform) {
+  Job job;
   // Each of the 6 orders of three lines appears about equally often.
   std::map<std::string, int> seen;
-  for (std::uint64_t seed = 0; seed < 6000; ++seed) ++seen[shuffle_lines("a\r\nb\r\nc", seed)];
+  for (std::uint64_t seed = 0; seed < 6000; ++seed) ++seen[shuffle_lines(job, "a\r\nb\r\nc", seed)];
   ASSERT_EQ(seen.size(), 6u);
   for (auto& [order, n] : seen) {
     EXPECT_GT(n, 850) << order;
@@ -123,6 +131,7 @@ TEST(LineTools, ShuffleIsUniform) {
 }
 
 TEST(LineTools, SuffixLeftRight) {
+  Job job;
   EXPECT_EQ(collect([](LineOutput& out) { append_suffix("a\r\n\r\nb\r\n", "-x", out); }),
             "a-x\r\n-x\r\nb-x\r\n");
   struct Case {
@@ -139,12 +148,12 @@ TEST(LineTools, SuffixLeftRight) {
       {"abc", "", "\r\n", "\r\n"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(take_left(c.text, c.separator), c.left) << c.text;
-    EXPECT_EQ(take_right(c.text, c.separator), c.right) << c.text;
+    EXPECT_EQ(take_left(job, c.text, c.separator), c.left) << c.text;
+    EXPECT_EQ(take_right(job, c.text, c.separator), c.right) << c.text;
   }
   // Never inside a double-byte character: "\x81_" is one character whose trail byte is "_".
   const std::string hidden = std::string("\x81_") + "a_b";
-  EXPECT_EQ(take_left(hidden, "_"), std::string("\x81_") + "a\r\n");
+  EXPECT_EQ(take_left(job, hidden, "_"), std::string("\x81_") + "a\r\n");
 }
 
 TEST(LineTools, JoinStopsAtTheShorterList) {

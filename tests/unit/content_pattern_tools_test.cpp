@@ -20,6 +20,7 @@ std::string report_line(int n, const char* domain, const char* title) {
 }
 
 TEST(PatternTools, GroupsFollowTheMatches) {
+  Job job;
   const std::string three = report_line(1, "a.com", "甲站_首页") + "\r\n" +
                             report_line(2, "b.com", "乙站_首页") + "\r\n" +
                             report_line(3, "c.com", "丙站_首页") + "\r\n";
@@ -37,40 +38,43 @@ TEST(PatternTools, GroupsFollowTheMatches) {
       {second_broken, 1, "a.com\r\nc.com\r\n\r\n"},
   };
   for (const auto& c : cases) {
-    GroupMatchResult r = match_groups(gbk(kPattern), c.source, c.group);
+    GroupMatchResult r = match_groups(job, gbk(kPattern), c.source, c.group);
     EXPECT_TRUE(r.valid);
     EXPECT_EQ(r.text, c.expected) << c.group;
     EXPECT_EQ(r.lines, 3);
   }
   // Matches beyond the last line are dropped: two matches on one line, one line.
-  EXPECT_EQ(match_groups("(\\d)", "1 2", 1).text, "1\r\n");
+  EXPECT_EQ(match_groups(job, "(\\d)", "1 2", 1).text, "1\r\n");
 }
 
 TEST(PatternTools, InvalidPatternGivesNothing) {
-  GroupMatchResult r = match_groups("(abc", "abc\r\nabc", 1);
+  Job job;
+  GroupMatchResult r = match_groups(job, "(abc", "abc\r\nabc", 1);
   EXPECT_FALSE(r.valid);
   EXPECT_FALSE(r.error.empty());
   EXPECT_EQ(r.text, "");
 }
 
 TEST(PatternTools, SeparateKeywords) {
+  Job job;
   EXPECT_EQ(default_keyword_separators(), gbk("，|,|。| |  |    |     |      |        "));
-  KeywordResult r = separate_keywords(gbk("A，B, C。A"), default_keyword_separators());
+  KeywordResult r = separate_keywords(job, gbk("A，B, C。A"), default_keyword_separators());
   EXPECT_EQ(r.text, "A\r\nB\r\n\r\nC\r\n");
   EXPECT_EQ(r.kept, 4);
   // Empty separators (a doubled or trailing "|") are ignored; separators never cut a character.
-  r = separate_keywords(std::string("x\x81,y,x"), ",||");
+  r = separate_keywords(job, std::string("x\x81,y,x"), ",||");
   EXPECT_EQ(r.text, std::string("x\x81,y\r\nx\r\n"));
 }
 
 TEST(PatternTools, RenameNeverReplacesAFile) {
+  Job job;
   TempFolder dir;
   write_file(dir.file("a.txt"), "A");
   write_file(dir.file("b.png"), "B");
   std::filesystem::create_directory(dir.file("sub"));
   write_file(dir.file("sub/c.txt"), "C");
   Progress last;
-  RenameResult r = rename_files({dir.path(), 8, ".jpg"}, [&](const Progress& p) { last = p; });
+  RenameResult r = rename_files(job, {dir.path(), 8, ".jpg"}, [&](const Progress& p) { last = p; });
   EXPECT_EQ(r.total, 2);
   EXPECT_EQ(r.renamed, 2);
   EXPECT_EQ(last, (Progress{2, 2}));
@@ -89,7 +93,7 @@ TEST(PatternTools, RenameNeverReplacesAFile) {
   write_file(two.file("x"), "X");
   write_file(two.file("y"), "Y");
   write_file(two.file(".jpg"), "existing");
-  r = rename_files({two.path(), 0, ".jpg"});
+  r = rename_files(job, {two.path(), 0, ".jpg"});
   EXPECT_EQ(r.total, 3);
   EXPECT_EQ(r.renamed, 0);
   EXPECT_EQ(read_file(two.file(".jpg")), "existing");

@@ -2,6 +2,7 @@
 // jars, reading record IDs from the detail page, the paged domain list.
 #include <gtest/gtest.h>
 
+#include "core/jobs/job.h"
 #include "core/text/charset.h"
 #include "dns/dns51_client.h"
 #include "fakes/dns_consoles.h"
@@ -20,9 +21,10 @@ class Dns51ClientTest : public ::testing::Test {
     Dns51Client::instance().set_session(false, {}, {}, {});
   }
   void login() {
-    ASSERT_EQ(Dns51Client::instance().login("me@example.com", "a&b=c+d%").result, DnsLogin::Succeeded);
+    ASSERT_EQ(Dns51Client::instance().login(job, "me@example.com", "a&b=c+d%").result, DnsLogin::Succeeded);
   }
 
+  Job job;  // the job every request of a test works for
   Dns51Site site;
 };
 
@@ -43,23 +45,23 @@ TEST_F(Dns51ClientTest, LoginKeepsTheSessionFields) {
 
 TEST_F(Dns51ClientTest, LoginOutcomes) {
   auto& client = Dns51Client::instance();
-  EXPECT_EQ(client.login("me@example.com", "wrong").result, DnsLogin::Failed);
+  EXPECT_EQ(client.login(job, "me@example.com", "wrong").result, DnsLogin::Failed);
   EXPECT_FALSE(client.logged_in());
   EXPECT_FALSE(client.login_cookies().empty());  // the attempt's cookies are kept
   site.console.set_login_silent(true);
-  DnsLoginResult silent = client.login("me@example.com", "a&b=c+d%");
+  DnsLoginResult silent = client.login(job, "me@example.com", "a&b=c+d%");
   EXPECT_EQ(silent.result, DnsLogin::NoAnswer);
   EXPECT_EQ(silent.problem, gbk("服务器的回答里没有登录结果"));
   EXPECT_FALSE(client.logged_in());
   site.console.set_login_silent(false);
   login();
   // Each attempt starts logged out again.
-  EXPECT_EQ(client.login("me@example.com", "wrong").result, DnsLogin::Failed);
+  EXPECT_EQ(client.login(job, "me@example.com", "wrong").result, DnsLogin::Failed);
   EXPECT_FALSE(client.logged_in());
   // A console that does not answer ends the attempt at the login page, saying why.
   const size_t requests = site.console.requests_to("/member/login").size();
   site.server.stop();
-  DnsLoginResult down = client.login("me@example.com", "a&b=c+d%");
+  DnsLoginResult down = client.login(job, "me@example.com", "a&b=c+d%");
   EXPECT_EQ(down.result, DnsLogin::Failed);
   EXPECT_EQ(down.problem.rfind(gbk("打开登录页面失败：没有得到回答（"), 0), 0u) << utf8(down.problem);
   EXPECT_FALSE(client.logged_in());
@@ -123,7 +125,7 @@ TEST_F(Dns51ClientTest, BatchNewDomainsAndTheRecordJar) {
   login();
   std::string session = Dns51Client::instance().session_id_pair();
   TableSink sink({{"new1.com", "1.1.1.1"}, {"new2.com", "2.2.2.2"}});
-  run_51dns_batch(Dns51Client::instance(), sink, {true, true, true});
+  run_51dns_batch(job, Dns51Client::instance(), sink, {true, true, true});
 
   EXPECT_EQ(utf8(sink.status[0]), "添加www成功@成功*成功");
   EXPECT_EQ(utf8(sink.status[1]), "添加www成功@成功*成功");
@@ -148,7 +150,7 @@ TEST_F(Dns51ClientTest, BatchPresentDomainUsesTheExistingRecordIds) {
   site.console.add_domain("me@example.com", "old.com");
   std::string www_id = site.console.add_record("old.com", "www", "A", "9.9.9.9");
   TableSink sink({{"old.com", "3.3.3.3"}, {"fresh.com", "4.4.4.4"}});
-  run_51dns_batch(Dns51Client::instance(), sink, {true, true, false});
+  run_51dns_batch(job, Dns51Client::instance(), sink, {true, true, false});
 
   std::vector<std::string> bodies;
   for (const auto& r : site.console.requests())
@@ -178,12 +180,12 @@ TEST_F(Dns51ClientTest, FailedRecordsShowInTheStatus) {
   login();
   site.console.fail("/member/domain/detail/5001", "recordName=www", 1);
   TableSink sink({{"x.com", "1.1.1.1"}});
-  run_51dns_batch(Dns51Client::instance(), sink, {true, true, false});
+  run_51dns_batch(job, Dns51Client::instance(), sink, {true, true, false});
   EXPECT_EQ(utf8(sink.status[0]), "添加www失败@成功");
   EXPECT_EQ(sink.outcomes, std::vector<ItemOutcome>{ItemOutcome::Failed});
   // A domain the console refuses counts as present; its lookups find nothing.
   TableSink bad({{"not a domain", "1.1.1.1"}});
-  run_51dns_batch(Dns51Client::instance(), bad, {true, false, false});
+  run_51dns_batch(job, Dns51Client::instance(), bad, {true, false, false});
   EXPECT_EQ(utf8(bad.status[0]), "添加@失败");
   EXPECT_EQ(bad.outcomes, std::vector<ItemOutcome>{ItemOutcome::Failed});
 }
@@ -210,7 +212,7 @@ TEST_F(Dns51ClientTest, ListingFetchesEveryPage) {
   login();
   for (int i = 1; i <= 250; ++i) site.console.add_domain("me@example.com", "d" + std::to_string(i) + ".com");
   std::vector<Dns51DomainRow> all;
-  run_51dns_domain_list(Dns51Client::instance(), [&](std::vector<Dns51DomainRow> rows) {
+  run_51dns_domain_list(job, Dns51Client::instance(), [&](std::vector<Dns51DomainRow> rows) {
     all.insert(all.end(), rows.begin(), rows.end());
   });
   ASSERT_EQ(all.size(), 250u);
@@ -228,7 +230,7 @@ TEST_F(Dns51ClientTest, ListingEndsAtTheFirstPageWithoutDomainsWhateverTheTotalC
   for (int i = 1; i <= 150; ++i) site.console.add_domain("me@example.com", "d" + std::to_string(i) + ".com");
   site.console.set_claimed_total(2000000000);
   size_t listed = 0;
-  run_51dns_domain_list(Dns51Client::instance(),
+  run_51dns_domain_list(job, Dns51Client::instance(),
                         [&](std::vector<Dns51DomainRow> rows) { listed += rows.size(); });
   EXPECT_EQ(listed, 150u);
   int list_requests = 0;
@@ -238,7 +240,7 @@ TEST_F(Dns51ClientTest, ListingEndsAtTheFirstPageWithoutDomainsWhateverTheTotalC
 
 TEST_F(Dns51ClientTest, WithoutLoginTheConsoleSendsTheLoginPage) {
   std::string jar;
-  Text answer = Dns51Client::instance().request("/member/addDomain?controller=operate/checkDomain",
+  Text answer = Dns51Client::instance().request(job, "/member/addDomain?controller=operate/checkDomain",
                                                 HttpMethod::Post, dns51_add_domain_body("a.com"), jar);
   EXPECT_FALSE(dns51_domain_added(answer));
   EXPECT_EQ(site.console.domain("a.com").id, "");

@@ -2,6 +2,7 @@
 // the flagged-domain pattern and the worker against the fake sites; the IP138 patterns.
 #include <gtest/gtest.h>
 
+#include "core/jobs/job.h"
 #include "core/patterns/pattern_matcher.h"
 #include "core/patterns/web_text.h"
 #include "core/text/charset.h"
@@ -122,6 +123,7 @@ TEST(DomainsAccessTest, TitlesAndResultLines) {
 }
 
 TEST(DomainsAccessTest, EverySiteIsRequestedAsTypedAndShowsItsTitle) {
+  Job job;
   FakeServer server;
   FakeSites sites(server);
   struct Lines : AccessSink {
@@ -142,7 +144,7 @@ TEST(DomainsAccessTest, EverySiteIsRequestedAsTypedAndShowsItsTitle) {
   expected.push_back(access_result_line(++k, bare, gbk("首页")));
   expected.push_back(access_failed_line(++k, dead));
   expected.push_back(access_failed_line(++k, ""));
-  run_access_test(list, sink);
+  run_access_test(job, list, sink);
   EXPECT_EQ(sink.lines, expected);
   auto first = server.requests("/").front();
   EXPECT_EQ(first.header("Referer"), server.base_url() + "/");  // the text face's headers

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/http/endpoints.h"
+#include "core/jobs/job.h"
 #include "core/patterns/pattern_matcher.h"
 #include "domains/domain_info.h"
 #include "fakes/chinaz.h"
@@ -106,6 +107,7 @@ class WhoisRunTest : public ::testing::Test {
 };
 
 TEST_F(WhoisRunTest, RegisteredUnregisteredAndLatePagesInLineOrder) {
+  Job job;
   chinaz.set_whois("a.com", {.registrar = "Reg-A",
                              .name_servers = "ns.a",
                              .dns_servers = "dns.a",
@@ -118,7 +120,7 @@ TEST_F(WhoisRunTest, RegisteredUnregisteredAndLatePagesInLineOrder) {
   WhoisOptions o{.domains = {"a.com", "free.cn", "late.com"},
                  .delay_ms = [&] { return ++delays, 0; },
                  .retry_pause_ms = 1};
-  run_whois_query(o, sink);
+  run_whois_query(job, o, sink);
   EXPECT_EQ(
       sink.statuses,
       (std::vector<std::string>{
@@ -140,12 +142,13 @@ TEST_F(WhoisRunTest, RegisteredUnregisteredAndLatePagesInLineOrder) {
 }
 
 TEST_F(WhoisRunTest, APageThatNeverCompletesIsRetriedThreeTimesWithGrowingPausesThenFails) {
+  Job job;
   chinaz.set_whois("stuck.com", {.missing = -1});
   chinaz.set_whois("b.com", {.registrar = "R"});
   Recorder sink;
   WhoisOptions o{.domains = {"stuck.com", "b.com"}, .retry_pause_ms = 40};
   auto t0 = std::chrono::steady_clock::now();
-  run_whois_query(o, sink);
+  run_whois_query(job, o, sink);
   auto waited = std::chrono::steady_clock::now() - t0;
   EXPECT_EQ(chinaz.whois_requests("stuck.com"), 4);  // the first request and three retries
   EXPECT_GE(waited, std::chrono::milliseconds(40 + 80 + 120));
@@ -158,9 +161,10 @@ TEST_F(WhoisRunTest, APageThatNeverCompletesIsRetriedThreeTimesWithGrowingPauses
 // A whois block that holds none of the fields says nothing about the domain: a failed query,
 // not a registered domain with empty cells.
 TEST_F(WhoisRunTest, AWhoisBlockWithoutItsFieldsIsAFailedQuery) {
+  Job job;
   chinaz.set_whois("odd.com", {.unreadable = true});
   Recorder sink;
-  run_whois_query({.domains = {"odd.com"}, .retry_pause_ms = 1}, sink);
+  run_whois_query(job, {.domains = {"odd.com"}, .retry_pause_ms = 1}, sink);
   EXPECT_EQ(sink.rows[0], (DomainInfoRow{"odd.com", gbk("查询失败"), "", "", "", "", ""}));
   EXPECT_EQ(sink.outcomes[0], ItemOutcome::Failed);
   EXPECT_EQ(sink.statuses,
@@ -169,6 +173,7 @@ TEST_F(WhoisRunTest, AWhoisBlockWithoutItsFieldsIsAFailedQuery) {
 }
 
 TEST_F(WhoisRunTest, IpQueryAddsOneRowPerDomainEmptyWhenUnknown) {
+  Job job;
   chinaz.set_ip("a.com", "10.0.0.1");
   struct Rows : IpQuerySink {
     std::vector<std::pair<std::string, std::string>> rows;
@@ -178,14 +183,14 @@ TEST_F(WhoisRunTest, IpQueryAddsOneRowPerDomainEmptyWhenUnknown) {
       outcomes.push_back(outcome);
     }
   } sink;
-  run_ip_query({"a.com", "nowhere.cn"}, sink);
+  run_ip_query(job, {"a.com", "nowhere.cn"}, sink);
   EXPECT_EQ(sink.rows,
             (std::vector<std::pair<std::string, std::string>>{{"a.com", "10.0.0.1"}, {"nowhere.cn", ""}}));
   EXPECT_EQ(sink.outcomes, (std::vector<ItemOutcome>{ItemOutcome::Result, ItemOutcome::Empty}));
   // A lookup that brought no answer shows the failed text, never the empty address of an
   // unknown domain.
   server.stop();
-  run_ip_query({"a.com"}, sink);
+  run_ip_query(job, {"a.com"}, sink);
   EXPECT_EQ(sink.rows.back(), (std::pair<std::string, std::string>{"a.com", gbk("查询失败")}));
   EXPECT_EQ(sink.outcomes.back(), ItemOutcome::Failed);
   EXPECT_EQ(server.requests("/").front().target, "/?IP=a.com");

@@ -10,8 +10,9 @@ namespace tessaly {
 namespace {
 
 std::string forms(const IpFormsOptions& o) {
-  TextOutput out;
-  generate_ip_forms(o, out.out());
+  Job job;
+  TextOutput out(job);
+  generate_ip_forms(job, o, out.out());
   return out.text();
 }
 
@@ -98,16 +99,16 @@ TEST(IpForms, LinesWithoutFourNumbersAreSkipped) {
 
 TEST(LineOutput, StopEndsTheRunAtTheNextLine) {
   Job job;
-  Job::Scope scope(&job);
   int blocks = 0;
   LineOutput out(
+      job,
       [&](std::string_view) {
         ++blocks;
         job.request_stop();
       },
       40);
   IpFormsOptions o = one("127.0.0.1", 50);  // 250,000 lines unless stopped
-  EXPECT_THROW(generate_ip_forms(o, out), JobStopped);
+  EXPECT_THROW(generate_ip_forms(job, o, out), JobStopped);
   EXPECT_EQ(blocks, 1);
   EXPECT_LT(out.lines(), 5);
 }

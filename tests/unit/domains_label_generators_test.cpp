@@ -2,6 +2,7 @@
 
 #include <regex>
 
+#include "core/jobs/job.h"
 #include "core/text/line_output.h"
 #include "core/text/text.h"
 #include "domains/label_generators.h"
@@ -11,14 +12,16 @@ namespace tessaly {
 namespace {
 
 TextList random_lines(const RandomLabelOptions& o) {
-  TextOutput out;
+  Job job;
+  TextOutput out(job);
   generate_random_labels(o, out.out());
   return split_lines(out.text());
 }
 
 TextList pinyin_lines(const PinyinLabelOptions& o) {
-  TextOutput out;
-  generate_pinyin_labels(o, out.out());
+  Job job;
+  TextOutput out(job);
+  generate_pinyin_labels(job, o, out.out());
   return split_lines(out.text());
 }
 

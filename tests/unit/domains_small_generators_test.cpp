@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/jobs/job.h"
 #include "core/text/line_output.h"
 #include "core/text/text.h"
 #include "domains/small_generators.h"
@@ -10,7 +11,8 @@ namespace {
 
 template <class F>
 std::string run(F f) {
-  TextOutput out;
+  Job job;
+  TextOutput out(job);
   f(out.out());
   return out.text();
 }

@@ -20,7 +20,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-using Request = std::function<HttpResponse(const std::string&)>;
+// A request of `job` (null: of no job).
+using Request = std::function<HttpResponse(const std::string&, Job* job)>;
 
 struct Face {
   const char* name;
@@ -29,10 +30,11 @@ struct Face {
 
 const std::vector<Face>& faces() {
   static const std::vector<Face> all = {
-      {"http_request", [](const std::string& u) { return http_request(u); }},
-      {"http_request_bytes", [](const std::string& u) { return http_request_bytes(u); }},
-      {"session_request", [](const std::string& u) { return session_request(u); }},
-      {"http_download", [](const std::string& u) { return http_download(u, "agent"); }},
+      {"http_request", [](const std::string& u, Job* job) { return http_request(u, {.job = job}); }},
+      {"http_request_bytes",
+       [](const std::string& u, Job* job) { return http_request_bytes(u, {.job = job}); }},
+      {"session_request", [](const std::string& u, Job* job) { return session_request(u, {.job = job}); }},
+      {"http_download", [](const std::string& u, Job* job) { return http_download(u, "agent", job); }},
   };
   return all;
 }
@@ -58,7 +60,7 @@ TEST_F(HttpFaultsTest, EveryFaultEndsTheRequestWithoutASuccess) {
     for (const Face& face : faces()) {
       SCOPED_TRACE(std::string(fault_name(fault)) + " / " + face.name);
       const auto started = Clock::now();
-      HttpResponse r = face.request(server.base_url() + "/page?q=1");
+      HttpResponse r = face.request(server.base_url() + "/page?q=1", nullptr);
       EXPECT_LT(Clock::now() - started, std::chrono::seconds(20));
       EXPECT_LE(static_cast<long long>(r.body.size()), limit);
       switch (fault) {
@@ -102,9 +104,8 @@ TEST_F(HttpFaultsTest, AStopEndsEveryFaultedRequestWithinASecond) {
       Job job;
       const size_t before = server.request_count();
       auto ended = std::async(std::launch::async, [&] {
-        Job::Scope scope(&job);
         try {
-          face.request(server.base_url() + "/page");
+          face.request(server.base_url() + "/page", &job);
         } catch (const JobStopped&) {
           return true;
         }
@@ -130,7 +131,7 @@ TEST_F(HttpFaultsTest, AHangEndsAtTheStallTimeOut) {
   for (const Face& face : faces()) {
     SCOPED_TRACE(face.name);
     const auto started = Clock::now();
-    EXPECT_FALSE(face.request(server.base_url() + "/page").ok());
+    EXPECT_FALSE(face.request(server.base_url() + "/page", nullptr).ok());
     EXPECT_LT(Clock::now() - started, std::chrono::seconds(15));
   }
   server.release_hanging();

@@ -37,7 +37,7 @@ class PacingTest : public ::testing::Test {
     Job job;
     job.set_pacing(pacing);
     HttpResponse response;
-    run_job(job, [&] { response = http_request(server.base_url() + path); });
+    run_job(job, [&] { response = http_request(server.base_url() + path, {.job = &job}); });
     return response;
   }
 
@@ -132,8 +132,9 @@ TEST_F(PacingTest, RequestsToOneHostAreSpacedAcrossTheWorkersOfAPool) {
   job.set_pacing(RequestPacing{.per_second = 20});
   run_job(job, [&] {
     PoolPlan plan{.rows = 6, .limit = [] { return 3; }};
-    PoolWork work{
-        .announce = {}, .work = [&](int, int) { http_request(server.base_url() + "/page"); }, .progress = {}};
+    PoolWork work{.announce = {},
+                  .work = [&](int, int) { http_request(server.base_url() + "/page", {.job = &job}); },
+                  .progress = {}};
     run_pooled(job, plan, work);
   });
   auto arrivals = limiter.arrivals();
@@ -146,8 +147,9 @@ TEST_F(PacingTest, AStopEndsABackOffAtOnce) {
   limiter.refuse("/page", -1, 429, "30");
   Job job;
   job.set_pacing(RequestPacing{.retries = 3});
-  auto run = std::async(std::launch::async,
-                        [&] { return run_job(job, [&] { http_request(server.base_url() + "/page"); }); });
+  auto run = std::async(std::launch::async, [&] {
+    return run_job(job, [&] { http_request(server.base_url() + "/page", {.job = &job}); });
+  });
   ASSERT_TRUE(server.wait_for_requests(1));
   job.request_stop();
   ASSERT_EQ(run.wait_for(5s), std::future_status::ready);  // not the 30 s the service asked for
@@ -160,9 +162,9 @@ TEST_F(PacingTest, BothFacesAndTheDownloadArePaced) {
   job.set_pacing(RequestPacing{.retries = 1});
   std::vector<HttpResponse> responses;
   run_job(job, [&] {
-    responses.push_back(http_request_bytes(server.base_url() + "/page"));
-    responses.push_back(session_request(server.base_url() + "/page"));
-    responses.push_back(http_download(server.base_url() + "/page", "agent"));
+    responses.push_back(http_request_bytes(server.base_url() + "/page", {.job = &job}));
+    responses.push_back(session_request(server.base_url() + "/page", {.job = &job}));
+    responses.push_back(http_download(server.base_url() + "/page", "agent", &job));
   });
   for (const HttpResponse& r : responses) EXPECT_TRUE(r.rate_limited);
   EXPECT_EQ(limiter.arrivals().size(), 6u);  // each face: the request and one retry

@@ -344,9 +344,8 @@ TEST_F(HttpRequestTest, StoppingTheJobEndsARequestThatNeverGetsAnAnswer) {
   for (auto request : {http_request, session_request}) {
     Job job;
     auto finished = std::async(std::launch::async, [&] {
-      Job::Scope scope(&job);
       try {
-        request(url("/hang"), {.headers = "X-A: 1"});
+        request(url("/hang"), {.headers = "X-A: 1", .job = &job});
       } catch (const JobStopped&) {
         return true;
       }

@@ -1,9 +1,12 @@
 // The external link tool's plain part: the template URL, the domain draw, the success test,
-// the configuration files and one request against the fake link target.
+// the configuration files, one request against the fake link target, and the endless passes.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <mutex>
 #include <set>
 
+#include "core/jobs/job.h"
 #include "core/text/files.h"
 #include "fakes/fake_server.h"
 #include "fakes/link_target.h"
@@ -76,24 +79,58 @@ TEST(LinksExternal, DomainsAreSavedWholeAndTemplatesReadAsLines) {
 }
 
 TEST(LinksExternal, ARequestCountsInTheProgramTotals) {
+  Job job;
   fakes::FakeServer server;
   fakes::FakeLinkTarget target(server);
   target.set_page("/plain", {.title = false});
   LinkTotals& totals = link_totals();
   const long long successes = totals.successes, failures = totals.failures;
 
-  LinkResult ok = request_link(server.base_url() + "/add?site={$url}", {"a.cn"});
+  LinkResult ok = request_link(job, server.base_url() + "/add?site={$url}", {"a.cn"});
   EXPECT_EQ(ok.outcome, ItemOutcome::Result);
   EXPECT_NE(ok.page.find("/add?site=a.cn"), std::string::npos);
-  EXPECT_EQ(request_link(server.base_url() + "/plain", {"a.cn"}).outcome, ItemOutcome::Failed);
+  EXPECT_EQ(request_link(job, server.base_url() + "/plain", {"a.cn"}).outcome, ItemOutcome::Failed);
   EXPECT_EQ(server.requests().back().target, "/plain");
   EXPECT_FALSE(server.requests().front().has_header("Cookie"));
   server.stop();
-  LinkResult down = request_link(server.base_url() + "/add?site={$url}", {"a.cn"});
+  LinkResult down = request_link(job, server.base_url() + "/add?site={$url}", {"a.cn"});
   EXPECT_EQ(down.outcome, ItemOutcome::Failed);
   EXPECT_EQ(down.page, "");
   EXPECT_EQ(totals.successes, successes + 1);
   EXPECT_EQ(totals.failures, failures + 2);
+}
+
+TEST(LinksExternal, PassesGoRoundTheTemplatesUntilWoundDownAndReportEveryRequestStarted) {
+  fakes::FakeServer server;
+  fakes::FakeLinkTarget target(server);
+  target.set_page("/b", {.title = false});
+  struct Rows : LinkPassSink {
+    Job job;
+    std::mutex mutex;
+    int started = 0, done = 0;
+    std::map<int, int> requests;  // by row
+    std::map<int, ItemOutcome> outcomes;
+    void request_started(int, int) override {
+      std::lock_guard lock(mutex);
+      ++started;
+    }
+    void requested(int row, LinkResult result) override {
+      std::lock_guard lock(mutex);
+      ++requests[row];
+      outcomes[row] = result.outcome;
+      if (++done == 9) job.request_wind_down();
+    }
+  } rows;
+  const LinkPassOptions options{
+      {server.base_url() + "/a?site={$url}", server.base_url() + "/b"}, {"x.cn"}, [] { return 2; }};
+  EXPECT_EQ(run_job(rows.job, [&] { run_link_passes(rows.job, options, rows); }).end, JobEnd::Stopped);
+  EXPECT_GE(rows.requests[0], 4);  // pass after pass over both templates
+  EXPECT_GE(rows.requests[1], 4);
+  EXPECT_EQ(rows.started, rows.done);  // the requests under way when it wound down finished
+  EXPECT_EQ(rows.outcomes[0], ItemOutcome::Result);
+  EXPECT_EQ(rows.outcomes[1], ItemOutcome::Failed);
+  EXPECT_EQ(server.requests("/a").front().target, "/a?site=x.cn");
+  EXPECT_LE(target.peak_in_flight(), 2);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <map>
 
+#include "core/jobs/job.h"
 #include "core/store/store_service.h"
 #include "core/text/charset.h"
 #include "core/text/files.h"
@@ -157,12 +158,13 @@ class MonitorRecording : public ::testing::Test {
 };
 
 TEST_F(MonitorRecording, InclusionCountsAsNumbersAndTheRowsOutcome) {
+  Job job;
   baidu.set_site("a.com", {"约1,234", "5", "12", "890"});
   baidu.set_site("half.com", {"77", "", "", ""});  // some pages without a count: 0
   InclusionOptions options{
       .domains = {"a.com", "half.com", "none.cn", "down.cn", ""}, .query_wait_ms = 0, .domain_wait_ms = 0};
   run_both<InclusionCalls, InclusionRecording>(
-      Tool::Inclusion, [&](InclusionSink& sink) { run_inclusion_query(options, sink); });
+      Tool::Inclusion, [&](InclusionSink& sink) { run_inclusion_query(job, options, sink); });
 
   auto items = stored(Tool::Inclusion);
   ASSERT_EQ(items.size(), 4u);  // the empty line is not an item
@@ -189,6 +191,7 @@ TEST_F(MonitorRecording, InclusionCountsAsNumbersAndTheRowsOutcome) {
 }
 
 TEST_F(MonitorRecording, AccessWhoisIpAndRankItemsWithTheirValues) {
+  Job job;
   fakes::FakeServer site_server;
   fakes::FakeSites sites(site_server);
   // A home page's address is recorded as its host, any other address as typed.
@@ -198,7 +201,7 @@ TEST_F(MonitorRecording, AccessWhoisIpAndRankItemsWithTheirValues) {
   const std::string dead_host = "127.0.0.1:" + std::to_string(fakes::unused_port());
   const TextList access_list = {home, page, "http://" + dead_host};
   run_both<AccessCalls, AccessRecording>(Tool::Access,
-                                         [&](AccessSink& sink) { run_access_test(access_list, sink); });
+                                         [&](AccessSink& sink) { run_access_test(job, access_list, sink); });
   auto access = stored(Tool::Access);
   ASSERT_EQ(access.size(), 3u);
   EXPECT_EQ(access[host].at(0).outcome, Outcome::Result);
@@ -213,7 +216,8 @@ TEST_F(MonitorRecording, AccessWhoisIpAndRankItemsWithTheirValues) {
       "a.com",
       {.registrar = "注册商A", .updated = "2024-01-02", .created = "2001-02-03", .expires = "2030-04-05"});
   WhoisOptions whois{.domains = {"a.com", "free.cn", "down.cn"}, .retries = 0};
-  run_both<WhoisCalls, WhoisRecording>(Tool::Whois, [&](WhoisSink& sink) { run_whois_query(whois, sink); });
+  run_both<WhoisCalls, WhoisRecording>(Tool::Whois,
+                                       [&](WhoisSink& sink) { run_whois_query(job, whois, sink); });
   auto registered = stored(Tool::Whois);
   const ItemResult& a = registered["a.com"].at(0);
   EXPECT_EQ(std::tuple(a.registrar, a.updated, a.created, a.expires),
@@ -225,11 +229,11 @@ TEST_F(MonitorRecording, AccessWhoisIpAndRankItemsWithTheirValues) {
   ip138.set_domain("a.com", "1.2.3.4", "广东 电信");
   const TextList ip_list = {"a.com", "nowhere.cn", "down.cn"};
   run_both<IpLookupCalls, IpLookupRecording>(Tool::Ip,
-                                             [&](IpLookupSink& sink) { run_ip_lookup(ip_list, sink); });
+                                             [&](IpLookupSink& sink) { run_ip_lookup(job, ip_list, sink); });
   chinaz.set_ip("b.com", "5.6.7.8");
   const TextList query_list = {"b.com"};
   run_both<IpQueryCalls, IpQueryRecording>(Tool::Ip,
-                                           [&](IpQuerySink& sink) { run_ip_query(query_list, sink); });
+                                           [&](IpQuerySink& sink) { run_ip_query(job, query_list, sink); });
   auto ips = stored(Tool::Ip);
   EXPECT_EQ(ips["a.com"].at(0).ip, "1.2.3.4");
   EXPECT_EQ(ips["nowhere.cn"].at(0).outcome, Outcome::Empty);
@@ -239,8 +243,8 @@ TEST_F(MonitorRecording, AccessWhoisIpAndRankItemsWithTheirValues) {
   rank.set_site("a.com", {.pages = 1, .rows = 2});
   DomainMiningOptions mining{
       .domains = {"a.com", "unknown.org"}, .page_count = [] { return 1; }, .delay_ms = [] { return 0; }};
-  run_both<RankCalls, RankRecording>(Tool::Rank,
-                                     [&](DomainMiningSink& sink) { mine_domain_keywords(mining, sink); });
+  run_both<RankCalls, RankRecording>(
+      Tool::Rank, [&](DomainMiningSink& sink) { mine_domain_keywords(job, mining, sink); });
   auto ranks = stored(Tool::Rank);
   EXPECT_EQ(ranks["a.com"].at(0).rank_rows, 2);
   EXPECT_EQ(ranks["a.com"].at(0).keywords, gbk(fakes::FakeAizhanRank::keyword("a.com", 1, 1) + "\r\n" +
@@ -278,14 +282,21 @@ TEST_F(MonitorRecording, PushedUrlsWithWhatTheServiceSaidAndNeverTheToken) {
 
 TEST_F(MonitorRecording, BannedChecksRefusalsAndAStoppedRun) {
   baidu.set_keyword("禁词", {.censored = true});
-  store::RunRecording run(&service, Tool::Banned);
-  for (const char* keyword : {"禁词", "普通词"})
-    run.record(banned_result(gbk(keyword), check_keyword_banned(gbk(keyword))));
   // A job that paces and keeps being refused: rate limited, with no values.
   limiter.refuse("refused", -1, 429, "0");
+  struct Shown : BannedCheckSink {
+    TextList keywords;
+    void keyword_checked(int, const Text& keyword, const BannedCheck&) override {
+      keywords.push_back(keyword);
+    }
+  } shown;
+  store::RunRecording run(&service, Tool::Banned);
+  BannedRecording recording(shown, run);
   Job job;
   job.set_pacing({.retries = 1, .backoff_ms = 1});
-  run_job(job, [&] { run.record(banned_result("refused", check_keyword_banned("refused"))); });
+  const TextList keywords = {gbk("禁词"), gbk("普通词"), "refused"};
+  run_job(job, [&] { run_banned_check(job, {keywords, [] { return 1; }}, recording); });
+  EXPECT_EQ(shown.keywords, keywords);  // every check is shown as well
   ASSERT_TRUE(run.finish(store::RunEnd::Stopped).ok());
 
   auto banned = stored(Tool::Banned);
@@ -297,14 +308,15 @@ TEST_F(MonitorRecording, BannedChecksRefusalsAndAStoppedRun) {
 }
 
 TEST_F(MonitorRecording, AStoreThatCannotBeOpenedLeavesTheToolAloneAndSaysWhy) {
+  Job job;
   baidu.set_site("a.com", {"1", "1", "1", "1"});
   store::StoreService broken(folder.path());  // a folder is no database file
   InclusionCalls bare, wrapped;
   InclusionOptions options{.domains = {"a.com", "b.com"}, .query_wait_ms = 0, .domain_wait_ms = 0};
-  run_inclusion_query(options, bare);
+  run_inclusion_query(job, options, bare);
   store::RunRecording run(&broken, Tool::Inclusion);
   InclusionRecording recording(wrapped, run);
-  run_inclusion_query(options, recording);
+  run_inclusion_query(job, options, recording);
   EXPECT_EQ(wrapped.calls, bare.calls);
   const store::StoreStatus status = run.finish(store::RunEnd::Done);
   EXPECT_NE(status.error.find("the run and its 2 results were not recorded"), std::string::npos)

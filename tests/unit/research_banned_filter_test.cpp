@@ -1,8 +1,15 @@
 // The banned-word filter's plain part: the search URL, the notice test, one check against the
-// fake Baidu search (normal, censored, failed), and the filter with its label.
+// fake Baidu search (normal, censored, failed), a pooled run of checks, and the filter with its
+// label.
 #include <gtest/gtest.h>
 
+#include <future>
+#include <map>
+#include <mutex>
+#include <vector>
+
 #include "core/http/endpoints.h"
+#include "core/jobs/job.h"
 #include "fakes/baidu_search.h"
 #include "fakes/fake_server.h"
 #include "fakes/faults.h"
@@ -41,15 +48,17 @@ TEST(ResearchBannedFilter, ThePageIsCensoredWhenItCarriesTheNoticeWithoutItsFull
 }
 
 TEST(ResearchBannedFilter, CheckTellsNormalCensoredAndFailedApart) {
+  Job job;
   fakes::FakeServer server;
   fakes::FakeBaiduSearch baidu(server);
   baidu.set_keyword("传奇私服", {.censored = true});
   baidu.set_keyword("坏词", {.fails = true});
   fakes::point_endpoints({{"BAIDU_WEB_SEARCH", &server}});
-  EXPECT_EQ(check_keyword_banned(gbk("Corvane站群")).status, gbk("正常关键词"));
-  EXPECT_EQ(check_keyword_banned(gbk("传奇私服")).status,
+  EXPECT_EQ(check_keyword_banned(job, gbk("Corvane站群")).status, gbk("正常关键词"));
+  EXPECT_EQ(check_keyword_banned(job, gbk("传奇私服")).status,
             gbk("根据相关法律法规和政策，部分搜索结果未予显示。"));
-  EXPECT_EQ(check_keyword_banned(gbk("坏词")).status, gbk("查询失败"));  // an error reply is no results page
+  EXPECT_EQ(check_keyword_banned(job, gbk("坏词")).status,
+            gbk("查询失败"));  // an error reply is no results page
 
   auto requests = server.requests("/s");
   ASSERT_EQ(requests.size(), 3u);
@@ -59,12 +68,80 @@ TEST(ResearchBannedFilter, CheckTellsNormalCensoredAndFailedApart) {
 
   // Nothing listening: the request fails and the keyword could not be checked.
   server.stop();
-  EXPECT_EQ(check_keyword_banned("a").status, gbk("查询失败"));
+  EXPECT_EQ(check_keyword_banned(job, "a").status, gbk("查询失败"));
   // Nor is a reply of stray bytes a results page without the notice.
   fakes::FakeServer garbage;
   fakes::answer_with_fault(garbage, fakes::Fault::BadBytes);
   fakes::point_endpoints({{"BAIDU_WEB_SEARCH", &garbage}});
-  EXPECT_EQ(check_keyword_banned("a").status, gbk("查询失败"));
+  EXPECT_EQ(check_keyword_banned(job, "a").status, gbk("查询失败"));
+  fakes::reset_endpoints();
+}
+
+// Writes down what a run of checks reports.
+struct CheckedRows : BannedCheckSink {
+  std::mutex mutex;
+  std::map<int, int> started;     // row -> worker
+  std::map<int, Text> checked;    // row -> status
+  std::vector<int> out_of_order;  // rows checked without having been started by their worker
+  void check_started(int row, int worker) override {
+    std::lock_guard lock(mutex);
+    started[row] = worker;
+  }
+  void keyword_checked(int row, const Text& keyword, const BannedCheck& check) override {
+    std::lock_guard lock(mutex);
+    if (!started.count(row)) out_of_order.push_back(row);
+    checked[row] = keyword + "=" + check.status;
+  }
+};
+
+TEST(ResearchBannedFilter, ARunChecksEveryKeywordOnceOnItsWorkersAndCountsTheOutcomes) {
+  fakes::FakeServer server;
+  fakes::FakeBaiduSearch baidu(server);
+  baidu.set_keyword("禁", {.censored = true, .delay_ms = 20});
+  baidu.set_keyword("坏", {.fails = true});
+  for (const char* k : {"a", "b", "c"}) baidu.set_keyword(k, {.delay_ms = 20});
+  fakes::point_endpoints({{"BAIDU_WEB_SEARCH", &server}});
+  Job job;
+  CheckedRows rows;
+  const TextList keywords = {"a", gbk("禁"), "b", gbk("坏"), "c", "a"};
+  BannedRunResult result;
+  run_job(job, [&] { result = run_banned_check(job, {keywords, [] { return 2; }}, rows); });
+  const Text normal = gbk("正常关键词");
+  EXPECT_EQ(rows.checked, (std::map<int, Text>{{0, "a=" + normal},
+                                               {1, gbk("禁=根据相关法律法规和政策，部分搜索结果未予显示。")},
+                                               {2, "b=" + normal},
+                                               {3, gbk("坏=查询失败")},
+                                               {4, "c=" + normal},
+                                               {5, "a=" + normal}}));
+  EXPECT_TRUE(rows.out_of_order.empty());
+  EXPECT_EQ(server.requests("/s").size(), keywords.size());
+  EXPECT_LE(baidu.peak_keyword_searches(), 2);
+  EXPECT_TRUE(result.complete);
+  EXPECT_EQ(result.counts.result, 5);
+  EXPECT_EQ(result.counts.failed, 1);
+  fakes::reset_endpoints();
+}
+
+TEST(ResearchBannedFilter, AWoundDownRunFinishesTheChecksStartedAndStartsNoMore) {
+  fakes::FakeServer server;
+  fakes::FakeBaiduSearch baidu(server);
+  for (const char* k : {"a", "b", "c", "d", "e"}) baidu.set_keyword(k, {.held = true});
+  fakes::point_endpoints({{"BAIDU_WEB_SEARCH", &server}});
+  Job job;
+  CheckedRows rows;
+  BannedRunResult result;
+  auto run = std::async(std::launch::async, [&] {
+    return run_job(job, [&] {
+      result = run_banned_check(job, {{"a", "b", "c", "d", "e"}, [] { return 2; }}, rows);
+    });
+  });
+  ASSERT_TRUE(test::eventually([&] { return baidu.held_keyword_searches() == 2; }));
+  job.request_wind_down();
+  baidu.release_keywords();
+  EXPECT_EQ(run.get().end, JobEnd::Stopped);
+  EXPECT_EQ(rows.checked.size(), 2u);  // the two started checks wrote their rows
+  EXPECT_FALSE(result.complete);
+  EXPECT_EQ(result.counts.result, 2);
   fakes::reset_endpoints();
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/http/cookie_store.h"
 #include "core/http/endpoints.h"
+#include "core/jobs/job.h"
 #include "core/patterns/pattern_matcher.h"
 #include "fakes/fake_server.h"
 #include "fakes/faults.h"
@@ -66,6 +67,7 @@ TEST(ResearchCollection, PageCountsAndItems) {
 }
 
 TEST(ResearchCollection, RunReadsTheCountedPagesOfEverySeedWithTheStoreCookies) {
+  Job job;
   FakeServer server;
   add_wordlib_site(server, {.pager_links = 9});
   point_endpoints({{"WORDLIB_SEARCH", &server}});
@@ -82,7 +84,7 @@ TEST(ResearchCollection, RunReadsTheCountedPagesOfEverySeedWithTheStoreCookies) 
     void lines(const Text& lines) override { text += lines; }
     void seed_done(int, ItemOutcome outcome) override { seeds.push_back(outcome); }
   } sink;
-  run_collection(options, sink);
+  run_collection(job, options, sink);
   const Text& collected = sink.text;
   EXPECT_EQ(sink.seeds, (std::vector<ItemOutcome>{ItemOutcome::Result, ItemOutcome::Result}));
 
@@ -111,6 +113,7 @@ TEST(ResearchCollection, RunReadsTheCountedPagesOfEverySeedWithTheStoreCookies) 
 // A seed whose pages come back as results pages without keywords is empty; one whose pages do
 // not come back at all is failed, and each such page is told (it is not an empty page).
 TEST(ResearchCollection, PagesThatBringNothingBackAreToldAndFailTheirSeed) {
+  Job job;
   FakeServer server;
   server.handle("GET", "/s", [](const RecordedRequest& req, Reply& reply) {
     if (req.param("wd") == "down") return fault_handler(Fault::Unavailable)(req, reply);
@@ -126,7 +129,7 @@ TEST(ResearchCollection, PagesThatBringNothingBackAreToldAndFailTheirSeed) {
     }
     void seed_done(int position, ItemOutcome outcome) override { seeds.emplace_back(position, outcome); }
   } sink;
-  run_collection({.seeds = {"none", "down"}, .page_wait_ms = 0}, sink);
+  run_collection(job, {.seeds = {"none", "down"}, .page_wait_ms = 0}, sink);
   EXPECT_EQ(sink.text, "");
   using P = std::pair<int, ItemOutcome>;
   EXPECT_EQ(sink.seeds, (std::vector<P>{{1, ItemOutcome::Empty}, {2, ItemOutcome::Failed}}));

@@ -160,6 +160,7 @@ class DomainMiningRunTest : public ::testing::Test {
 };
 
 TEST_F(DomainMiningRunTest, FixedCountFetchesNumberedPagesAndReadsTheCountForEveryDomain) {
+  Job job;
   Collect sink;
   int delays = 0, counts = 0;
   DomainMiningOptions o{.domains = {"a.com", "b.cn"},
@@ -167,7 +168,7 @@ TEST_F(DomainMiningRunTest, FixedCountFetchesNumberedPagesAndReadsTheCountForEve
                         .page_count = [&] { return ++counts == 1 ? 3 : 1; },
                         .delay_ms = [&] { return ++delays, 0; }};
   long long before = next_rank_row_id();
-  mine_domain_keywords(o, sink);
+  mine_domain_keywords(job, o, sink);
   EXPECT_EQ(targets(), (std::vector<std::string>{"/baidu/a.com/1/position/", "/baidu/a.com/2/position/",
                                                  "/baidu/a.com/3/position/", "/baidu/b.cn/1/position/"}));
   EXPECT_EQ(counts, 2);
@@ -183,10 +184,11 @@ TEST_F(DomainMiningRunTest, FixedCountFetchesNumberedPagesAndReadsTheCountForEve
 }
 
 TEST_F(DomainMiningRunTest, AllPagesFetchesTheUnnumberedFirstPageAndOneMoreThanThePagerLinks) {
+  Job job;
   Collect sink;
   DomainMiningOptions o{
       .domains = {"a.com", "b.cn", "unknown.org"}, .all_pages = true, .delay_ms = [] { return 0; }};
-  mine_domain_keywords(o, sink);
+  mine_domain_keywords(job, o, sink);
   EXPECT_EQ(targets(), (std::vector<std::string>{"/baidu/a.com/position/", "/baidu/a.com/2/position/",
                                                  "/baidu/a.com/3/position/", "/baidu/a.com/4/position/",
                                                  "/baidu/a.com/5/position/", "/baidu/b.cn/position/",
@@ -195,15 +197,16 @@ TEST_F(DomainMiningRunTest, AllPagesFetchesTheUnnumberedFirstPageAndOneMoreThanT
 }
 
 TEST_F(DomainMiningRunTest, ZeroPagesOrAFailedDownloadGiveNoRowsAndTheRunGoesOn) {
+  Job job;
   Collect sink;
   DomainMiningOptions o{.domains = {"a.com"}, .page_count = [] { return 0; }};
-  mine_domain_keywords(o, sink);
+  mine_domain_keywords(job, o, sink);
   EXPECT_EQ(server.request_count(), 0u);
   set_endpoint_overrides("AIZHAN_BAIDURANK = http://127.0.0.1:" + std::to_string(unused_port()) +
                          "\nAIZHAN_KEYWORDS = " + server.base_url());
   o.all_pages = true;
   o.domains = {"a.com", "b.cn"};
-  mine_domain_keywords(o, sink);
+  mine_domain_keywords(job, o, sink);
   EXPECT_TRUE(sink.rows.empty());
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/http/endpoints.h"
+#include "core/jobs/job.h"
 #include "core/patterns/pattern_matcher.h"
 #include "fakes/baidu_search.h"
 #include "fakes/fake_server.h"
@@ -53,12 +54,13 @@ struct RecordingSink : InclusionSink {
 };
 
 TEST(ResearchInclusion, RunQueriesEveryDomainInOrder) {
+  Job job;
   fakes::FakeServer server;
   fakes::FakeBaiduSearch baidu(server);
   baidu.set_site("a.com", {"1", "2", "3", "4"});
   fakes::point_endpoints({{"BAIDU_WEB_SEARCH", &server}});
   RecordingSink sink;
-  run_inclusion_query({.domains = {"a.com", "none.cn"}, .query_wait_ms = 0, .domain_wait_ms = 0}, sink);
+  run_inclusion_query(job, {.domains = {"a.com", "none.cn"}, .query_wait_ms = 0, .domain_wait_ms = 0}, sink);
   std::vector<std::string> expected = {"1 a.com",     "1:2=1",      "1:3=2",       "1:4=3",
                                        "1:5=4",       "2 none.cn",  "2:2=0 empty", "2:3=0 empty",
                                        "2:4=0 empty", "2:5=0 empty"};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/http/endpoints.h"
+#include "core/jobs/job.h"
 #include "core/text/charset.h"
 #include "fakes/fake_server.h"
 #include "fakes/sites.h"
@@ -51,7 +52,8 @@ TEST(ResearchWordTools, SplitPutsEveryCharacterOnALineOfItsOwn) {
       {"", ""},
   };
   for (const auto& c : cases) {
-    TextOutput out;
+    Job job;
+    TextOutput out(job);
     split_characters(c.in, out.out());
     EXPECT_EQ(out.text(), c.out) << c.in;
   }
@@ -83,9 +85,10 @@ class TranslateTest : public ::testing::Test {
 };
 
 TEST_F(TranslateTest, OnePostForTheWholeTextAndOneLinePerAnswer) {
+  Job job;
   translate.add_word("你", "you");
   translate.add_word("好", "good");
-  TranslationResult r = translate_text(gbk("你\r\n好\r\n"));
+  TranslationResult r = translate_text(job, gbk("你\r\n好\r\n"));
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(r.lines, "you\r\ngood\r\n");
   auto requests = server.requests("/v2transapi");
@@ -96,25 +99,26 @@ TEST_F(TranslateTest, OnePostForTheWholeTextAndOneLinePerAnswer) {
 }
 
 TEST_F(TranslateTest, FailuresAreReportedNotTurnedIntoAnEmptyResult) {
+  Job job;
   translate.set_mode(FakeTranslate::Mode::ServerError);
-  TranslationResult r = translate_text(gbk("你"));
+  TranslationResult r = translate_text(job, gbk("你"));
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.outcome, ItemOutcome::Failed);
   EXPECT_EQ(r.reason, gbk("翻译请求失败：服务器回答HTTP 500"));
 
   translate.set_mode(FakeTranslate::Mode::NoTranslation);
-  r = translate_text(gbk("你"));
+  r = translate_text(job, gbk("你"));
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.reason, gbk("翻译服务没有返回译文"));
   // An empty text still goes out, and an answer without translations is then no failure.
-  r = translate_text("");
+  r = translate_text(job, "");
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(r.outcome, ItemOutcome::Empty);
   EXPECT_EQ(r.lines, "");
   EXPECT_EQ(server.requests("/v2transapi").back().body, "from=zh&to=en&query=&transtype=trans");
 
   set_endpoint_overrides("BAIDU_TRANSLATE = http://127.0.0.1:" + std::to_string(unused_port()));
-  r = translate_text(gbk("你"));
+  r = translate_text(job, gbk("你"));
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.reason.rfind(gbk("翻译请求失败："), 0), 0u);
 }

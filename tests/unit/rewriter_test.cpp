@@ -142,15 +142,17 @@ TEST(WordList, KeepsPairsAndCountsSkippedLines) {
 }
 
 TEST(WordReplace, RowsWorkInOrderOnEachOthersResults) {
+  Job job;
   // Row 2 matches what row 1 inserted; row 1 does not search its own insertions again.
   RuleSet rules({{gbk("甲"), gbk("乙甲")}, {gbk("乙"), gbk("丙")}, {gbk("形"), "X"}, {"", "nothing"}});
-  auto result = replace_words(gbk("甲乙中文\r\n甲"), rules, 2);
+  auto result = replace_words(job, gbk("甲乙中文\r\n甲"), rules, 2);
   EXPECT_EQ(result.text, gbk("丙甲丙中文\r\n丙甲"));
   EXPECT_EQ(result.counts, (std::vector<long long>{2, 3, 0, 0}));
   EXPECT_EQ(replacement_count_text(3), gbk("共替换3次"));
 }
 
 TEST(WordReplace, ManyThreadsGiveTheResultOfOnePass) {
+  Job job;
   std::mt19937 rng(7);
   Text text;
   for (int i = 0; i < 4000; ++i) text += random_text(rng, 20) + "\r\n";
@@ -161,7 +163,7 @@ TEST(WordReplace, ManyThreadsGiveTheResultOfOnePass) {
   std::vector<long long> expected_counts(rules.size(), 0);
   Text expected = naive_apply(text, rules, &expected_counts);
   for (int threads : {1, 2, 5}) {
-    auto result = replace_words(text, set, threads);
+    auto result = replace_words(job, text, set, threads);
     EXPECT_EQ(result.text, expected) << threads;
     EXPECT_EQ(result.counts, expected_counts) << threads;
   }
@@ -232,6 +234,7 @@ TEST(LibraryChunks, SpacesOfBothKindsAndBlankLinesGo) {
 }
 
 TEST_F(RewriterFiles, ABlankLineAcrossTwoChunksGoesToo) {
+  Job job;
   // The last CR LF of the first window is the second of a blank line's two: the cut falls inside
   // the blank line.
   Text text = repeat_text(4994, "x") + "\r\n\r\n" + repeat_text(100, "y") + "\r\n";
@@ -239,12 +242,13 @@ TEST_F(RewriterFiles, ABlankLineAcrossTwoChunksGoesToo) {
   ASSERT_EQ(chunks[0].substr(chunks[0].size() - 3), "\r\n\r");
   put("原文本.txt", text);
   RecordingSink sink;
-  auto result = dispatch_chunks(RuleSet(), {}, sink);
+  auto result = dispatch_chunks(job, RuleSet(), {}, sink);
   EXPECT_EQ(result.end, LibraryEnd::Finished);
   EXPECT_EQ(get("生成文本.txt"), repeat_text(4994, "x") + "\r\n" + repeat_text(100, "y") + "\r\n");
 }
 
 TEST_F(RewriterFiles, TenWorkersFinishExactlyOnceWithEveryChunkInOrder) {
+  Job job;
   std::mt19937 rng(11);
   Text text;
   while (text.size() < 400000) text += random_text(rng, 1 + rng() % 80) + "\r\n";
@@ -258,7 +262,7 @@ TEST_F(RewriterFiles, TenWorkersFinishExactlyOnceWithEveryChunkInOrder) {
   put("原文本.txt", text);
   for (int run = 0; run < 5; ++run) {
     RecordingSink sink;
-    auto result = dispatch_chunks(set, {true, 10}, sink);
+    auto result = dispatch_chunks(job, set, {true, 10}, sink);
     ASSERT_EQ(result.end, LibraryEnd::Finished);
     EXPECT_EQ(sink.finishes.load(), 1);
     EXPECT_EQ(result.chunks, static_cast<int>(expected_chunks.size()));
@@ -271,11 +275,13 @@ TEST_F(RewriterFiles, TenWorkersFinishExactlyOnceWithEveryChunkInOrder) {
 }
 
 TEST_F(RewriterFiles, WithNothingToChangeTheGeneratedTextIsTheSource) {
+  Job job;
   Text text;
   for (int i = 0; i < 3000; ++i) text += gbk("这是没有空行的一句话，") + std::to_string(i) + "\r\n";
   put("原文本.txt", text);
   RecordingSink sink;
-  EXPECT_EQ(dispatch_chunks(RuleSet(build_rules(gbk("不存在||别的"))), {}, sink).end, LibraryEnd::Finished);
+  EXPECT_EQ(dispatch_chunks(job, RuleSet(build_rules(gbk("不存在||别的"))), {}, sink).end,
+            LibraryEnd::Finished);
   EXPECT_EQ(get("生成文本.txt"), text);
 }
 
@@ -295,7 +301,7 @@ TEST_F(RewriterFiles, AStoppedRunWritesNothing) {
     LibraryResult result;
     EXPECT_EQ(run_job(job,
                       [&] {
-                        result = dispatch_chunks(RuleSet(), {false, 1}, sink);
+                        result = dispatch_chunks(job, RuleSet(), {false, 1}, sink);
                       })
                   .end,
               JobEnd::Stopped);
@@ -306,8 +312,9 @@ TEST_F(RewriterFiles, AStoppedRunWritesNothing) {
 }
 
 TEST_F(RewriterFiles, AnEmptySourceEndsAtOnce) {
+  Job job;
   RecordingSink sink;
-  EXPECT_EQ(dispatch_chunks(RuleSet(), {}, sink).end, LibraryEnd::EmptySource);
+  EXPECT_EQ(dispatch_chunks(job, RuleSet(), {}, sink).end, LibraryEnd::EmptySource);
   EXPECT_EQ(sink.finishes.load(), 0);
   EXPECT_FALSE(file_exists(rewriter_file("生成文本.txt")));
 }
@@ -326,6 +333,7 @@ TEST_F(RewriterFiles, AFailedWriteLeavesTheOldFileWhole) {
 // ---- step 3 -------------------------------------------------------------------------------------
 
 TEST_F(RewriterFiles, SplitsIntoNumberedFilesOfNLines) {
+  Job job;
   struct Case {
     int lines, per_file, threads;
     std::vector<std::pair<int, int>> files;  // first and last line of each file
@@ -340,7 +348,7 @@ TEST_F(RewriterFiles, SplitsIntoNumberedFilesOfNLines) {
     std::filesystem::remove_all(library_folder());
     put("生成文本.txt", numbered_lines(1, c.lines));
     SplitRecorder sink;
-    auto result = split_library({c.per_file, c.threads}, sink);
+    auto result = split_library(job, {c.per_file, c.threads}, sink);
     EXPECT_EQ(result.end, SplitEnd::Done);
     EXPECT_EQ(result.files, static_cast<int>(c.files.size()));
     EXPECT_EQ(result.written, result.files);
@@ -353,22 +361,24 @@ TEST_F(RewriterFiles, SplitsIntoNumberedFilesOfNLines) {
 }
 
 TEST_F(RewriterFiles, SplitKeepsEmptyLinesAndAddsTheLastLineBreak) {
+  Job job;
   put("生成文本.txt", "a\r\n\r\nb\r\nc");
   SplitRecorder sink;
-  EXPECT_EQ(split_library({2, 2}, sink).end, SplitEnd::Done);
+  EXPECT_EQ(split_library(job, {2, 2}, sink).end, SplitEnd::Done);
   EXPECT_EQ(split_file(1), "a\r\n\r\n");
   EXPECT_EQ(split_file(2), "b\r\nc\r\n");
 }
 
 TEST_F(RewriterFiles, SplitWithoutThreadsOrLinesDoesNothing) {
+  Job job;
   put("生成文本.txt", numbered_lines(1, 10));
   SplitRecorder sink;
-  EXPECT_EQ(split_library({50, 0}, sink).end, SplitEnd::NoThreads);
+  EXPECT_EQ(split_library(job, {50, 0}, sink).end, SplitEnd::NoThreads);
   EXPECT_FALSE(file_exists(library_folder()));
-  EXPECT_EQ(split_library({0, 10}, sink).end, SplitEnd::BadLineCount);
+  EXPECT_EQ(split_library(job, {0, 10}, sink).end, SplitEnd::BadLineCount);
   EXPECT_FALSE(file_exists(library_folder()));
   put("生成文本.txt", "");
-  EXPECT_EQ(split_library({50, 10}, sink).end, SplitEnd::EmptyText);
+  EXPECT_EQ(split_library(job, {50, 10}, sink).end, SplitEnd::EmptyText);
   EXPECT_FALSE(file_exists(join_path(library_folder(), "1.txt")));
   EXPECT_TRUE(sink.percents.empty());
 }

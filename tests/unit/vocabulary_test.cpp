@@ -47,6 +47,7 @@ struct FullCase {
 
 // Lists: provinces A B, cities c, middles m n, endings x.
 TEST(Vocabulary, AllCombinationsFollowTheBlockOrder) {
+  Job job;
   const std::vector<FullCase> cases = {
       {"defaults: province triples, then province+middle, then province+ending", true, false, true, true,
        "甲m尾\r\n甲n尾\r\n乙m尾\r\n乙n尾\r\n甲m\r\n甲n\r\n乙m\r\n乙n\r\n甲尾\r\n乙尾\r\n"},
@@ -69,19 +70,20 @@ TEST(Vocabulary, AllCombinationsFollowTheBlockOrder) {
     o.use_middles = c.middles;
     o.use_endings = c.endings;
     Recorder r;
-    generate_vocabulary(o, r);
+    generate_vocabulary(job, o, r);
     EXPECT_EQ(lines_of(r.lines), gbk(c.expected)) << c.name;
   }
 }
 
 TEST(Vocabulary, EmptyItemsAndEmptyLists) {
+  Job job;
   VocabularyOptions o;
   o.provinces = items({"北京"});
   o.middles = items({"代建", "", "买"});
   o.endings = items({"站群"});
   o.use_endings = true;
   Recorder r;
-  generate_vocabulary(o, r);
+  generate_vocabulary(job, o, r);
   // A blank middle word is an item of its own: 北京 + "" + 站群.
   EXPECT_EQ(r.lines[1], gbk("北京站群\r\n"));
   EXPECT_EQ(r.lines.size(), 3u + 3u + 1u);
@@ -89,11 +91,12 @@ TEST(Vocabulary, EmptyItemsAndEmptyLists) {
   // An empty list makes every block that loops over it add nothing; the rest still runs.
   o.middles.clear();
   Recorder empty;
-  generate_vocabulary(o, empty);
+  generate_vocabulary(job, o, empty);
   EXPECT_EQ(lines_of(empty.lines), gbk("北京站群\r\n"));
 }
 
 TEST(Vocabulary, RandomModeDrawsCountLinesPerBlock) {
+  Job job;
   VocabularyOptions o;
   o.random_mode = true;
   o.random_count = 50;
@@ -103,7 +106,7 @@ TEST(Vocabulary, RandomModeDrawsCountLinesPerBlock) {
   o.endings = items({"x", "y", "z"});
   o.use_cities = true;
   Recorder r;
-  generate_vocabulary(o, r);
+  generate_vocabulary(job, o, r);
   // All four ticked: R1 to R6, 50 lines each, each line one item of each list of its block.
   ASSERT_EQ(r.lines.size(), 300u);
   auto joined = [](std::vector<TextList> lists) {
@@ -140,17 +143,18 @@ TEST(Vocabulary, RandomModeDrawsCountLinesPerBlock) {
   // A count that is no number, or an empty list a block draws from: nothing for those blocks.
   o.random_count = 0;
   Recorder none;
-  generate_vocabulary(o, none);
+  generate_vocabulary(job, o, none);
   EXPECT_TRUE(none.lines.empty());
   o.random_count = 4;
   o.middles.clear();
   Recorder pairs;
-  generate_vocabulary(o, pairs);
+  generate_vocabulary(job, o, pairs);
   ASSERT_EQ(pairs.lines.size(), 8u);  // only R5 and R6 (province+ending, city+ending)
   for (size_t i = 0; i < 8; ++i) EXPECT_TRUE(shapes[4 + i / 4].count(pairs.lines[i])) << pairs.lines[i];
 }
 
 TEST(Vocabulary, ProgressKeepsItsPositionWithinEachNewMaximum) {
+  Job job;
   VocabularyOptions o;
   o.provinces = items({"a", "b"});
   o.cities = items({"c", "d", "e", "f", "g"});
@@ -159,7 +163,7 @@ TEST(Vocabulary, ProgressKeepsItsPositionWithinEachNewMaximum) {
   o.use_cities = true;
   o.progress_position = 1;  // where a previous run left the bar
   Recorder r;
-  generate_vocabulary(o, r);
+  generate_vocabulary(job, o, r);
   // F1 (max 2) starts at 1 and fills; F2 (max 5) starts from 2 and fills; F3/F4 (max 2) hold
   // the bar at 2; F5/F6 (max 5) start from 2 again.
   const std::vector<std::pair<long long, long long>> expected = {{2, 1}, {5, 2}, {2, 2},
@@ -178,7 +182,6 @@ TEST(Vocabulary, StoppedRunEndsBetweenLines) {
     }
   };
   Job job;
-  Job::Scope scope(&job);
   VocabularyOptions o;
   o.provinces = items({"a", "b", "c"});
   o.middles = items({"m", "n"});
@@ -186,7 +189,7 @@ TEST(Vocabulary, StoppedRunEndsBetweenLines) {
   StopAfter sink;
   sink.job = &job;
   sink.limit = 3;
-  EXPECT_THROW(generate_vocabulary(o, sink), JobStopped);
+  EXPECT_THROW(generate_vocabulary(job, o, sink), JobStopped);
   EXPECT_EQ(sink.lines.size(), 3u);
 }
 

@@ -21,13 +21,13 @@ namespace {
 using namespace std::chrono_literals;
 using test::eventually;
 
-// A job run on its own thread, as the window side runs one.
+// A job run on its own thread, as the window side runs one; the body gets the job.
 struct BackgroundJob {
   Job job;
   std::future<JobOutcome> outcome;
-  explicit BackgroundJob(std::function<void()> body)
-      : outcome(
-            std::async(std::launch::async, [this, body = std::move(body)] { return run_job(job, body); })) {}
+  explicit BackgroundJob(std::function<void(Job&)> body)
+      : outcome(std::async(std::launch::async,
+                           [this, body = std::move(body)] { return run_job(job, [&] { body(job); }); })) {}
   ~BackgroundJob() {
     job.request_stop();
     if (outcome.valid()) outcome.wait();
@@ -48,7 +48,7 @@ TEST(Job, EveryRunEndsOnceAsDoneStoppedOrFailed) {
   };
   const Case cases[] = {
       {"returns", [](Job&) {}, false, JobEnd::Done, ""},
-      {"stopped at a checkpoint", [](Job&) { checkpoint(); }, true, JobEnd::Stopped, ""},
+      {"stopped at a checkpoint", [](Job& j) { j.checkpoint(); }, true, JobEnd::Stopped, ""},
       {"returns after a stop", [](Job&) {}, true, JobEnd::Stopped, ""},
       {"returns after a wind-down", [](Job& j) { j.request_wind_down(); }, false, JobEnd::Stopped, ""},
       {"std exception", [](Job&) { throw std::runtime_error("disk full"); }, false, JobEnd::Failed,
@@ -61,15 +61,14 @@ TEST(Job, EveryRunEndsOnceAsDoneStoppedOrFailed) {
     JobOutcome outcome = run_job(job, [&] { c.body(job); });
     EXPECT_EQ(outcome.end, c.end) << c.name;
     EXPECT_EQ(outcome.message, c.message) << c.name;
-    EXPECT_EQ(Job::current(), nullptr) << c.name;  // the thread works for no job afterwards
   }
 }
 
 TEST(Job, PauseHoldsAtTheCheckpointAndStopEndsThePausedRun) {
   std::atomic<int> steps{0};
-  BackgroundJob run([&] {
+  BackgroundJob run([&](Job& job) {
     while (true) {
-      checkpoint();
+      job.checkpoint();
       ++steps;
     }
   });
@@ -89,19 +88,19 @@ TEST(Job, PauseHoldsAtTheCheckpointAndStopEndsThePausedRun) {
 
 TEST(Job, WaitsWakeAtOnceOnStopAndHoldStillWhilePaused) {
   for (bool use_sleep : {true, false}) {
-    BackgroundJob run([&] {
+    BackgroundJob run([&](Job& job) {
       if (use_sleep)
-        sleep_ms(60'000);
+        job.sleep_for(60s);
       else
-        Job::current()->wait_until([] { return false; }, 60s);
+        job.wait_until([] { return false; }, 60s);
     });
     run.job.request_stop();
     EXPECT_EQ(run.end().end, JobEnd::Stopped) << use_sleep;
   }
   // A paused sleep resumes where it was: it still ends after its time.
   std::atomic<bool> slept{false};
-  BackgroundJob run([&] {
-    sleep_ms(20);
+  BackgroundJob run([&](Job& job) {
+    job.sleep_for(20ms);
     slept = true;
   });
   run.job.pause();
@@ -109,6 +108,11 @@ TEST(Job, WaitsWakeAtOnceOnStopAndHoldStillWhilePaused) {
   run.job.resume();
   EXPECT_EQ(run.end().end, JobEnd::Done);
   EXPECT_TRUE(slept);
+  // A wait of no time is no checkpoint: a stopped job passes it and unwinds at a real wait.
+  Job stopped;
+  stopped.request_stop();
+  EXPECT_NO_THROW(stopped.sleep_for(0ms));
+  EXPECT_THROW(stopped.sleep_for(1ms), JobStopped);
 }
 
 // ---- the pooled form ----------------------------------------------------------------------
@@ -195,8 +199,8 @@ TEST(Pool, EachWorkerAnnouncesItsRowBeforeWorkingOnIt) {
 
 TEST(Pool, LimitZeroWaitsWithoutWorkingUntilStopped) {
   std::atomic<int> worked{0}, asked{0};
-  BackgroundJob run([&] {
-    run_pooled(*Job::current(), {5, [&] { return ++asked, 0; }, false},
+  BackgroundJob run([&](Job& job) {
+    run_pooled(job, {5, [&] { return ++asked, 0; }, false},
                {.announce = {}, .work = [&](int, int) { ++worked; }, .progress = {}});
   });
   ASSERT_TRUE(eventually([&] { return asked >= 2; }));  // it keeps asking for the limit
@@ -210,9 +214,9 @@ TEST(Pool, AStoppedRunMakesNoNewWorkers) {
   // another. A dispatcher that goes round again after its first worker asks for the limit a
   // second time; the limit turns to zero after a while so that such a dispatcher still ends.
   std::atomic<int> asked{0};
-  BackgroundJob run([&] {
-    Job::current()->request_stop();
-    run_pooled(*Job::current(), {1, [&] { return ++asked < 200 ? 8 : 0; }, true},
+  BackgroundJob run([&](Job& job) {
+    job.request_stop();
+    run_pooled(job, {1, [&] { return ++asked < 200 ? 8 : 0; }, true},
                {.announce = {}, .work = [&](int, int) {}, .progress = {}});
   });
   EXPECT_EQ(run.end().end, JobEnd::Stopped);
@@ -221,14 +225,14 @@ TEST(Pool, AStoppedRunMakesNoNewWorkers) {
 
 TEST(Pool, StopUnwindsWorkersAtTheirCheckpoints) {
   std::atomic<int> started{0}, unwound{0};
-  BackgroundJob run([&] {
-    run_pooled(*Job::current(), plan(100, 4),
+  BackgroundJob run([&](Job& job) {
+    run_pooled(job, plan(100, 4),
                {.announce = {},
                 .work =
                     [&](int, int) {
                       ++started;
                       try {
-                        while (true) checkpoint();
+                        while (true) job.checkpoint();
                       } catch (const JobStopped&) {
                         ++unwound;
                         throw;
@@ -247,8 +251,8 @@ TEST(Pool, WindDownFinishesTheRowsTakenAndTakesNoMore) {
   std::atomic<int> taken{0}, finished{0};
   std::atomic<bool> release{false};
   PoolResult result;
-  BackgroundJob run([&] {
-    result = run_pooled(*Job::current(), plan(50, 3),
+  BackgroundJob run([&](Job& job) {
+    result = run_pooled(job, plan(50, 3),
                         {.announce = {},
                          .work =
                              [&](int, int) {
@@ -310,8 +314,8 @@ TEST(Pool, RepeatingPlanGoesRoundAgainWithSeveralWorkersPerRowUntilStopped) {
   std::multiset<int> rows;
   std::atomic<int> now{0}, peak{0};
   std::atomic<bool> four_at_once{false};
-  BackgroundJob run([&] {
-    run_pooled(*Job::current(), plan(3, 10, true),
+  BackgroundJob run([&](Job& job) {
+    run_pooled(job, plan(3, 10, true),
                {.announce = {},
                 .work =
                     [&](int row, int) {
@@ -343,8 +347,8 @@ TEST(Pool, ALowerLimitEndsSurplusWorkersAfterTheirRow) {
   std::atomic<int> limit{6}, now{0}, peak_after{0};
   std::atomic<bool> lowered{false};
   std::atomic<int> done_after{0};
-  BackgroundJob run([&] {
-    run_pooled(*Job::current(), {100000, [&] { return limit.load(); }, true},
+  BackgroundJob run([&](Job& job) {
+    run_pooled(job, {100000, [&] { return limit.load(); }, true},
                {.announce = {},
                 .work =
                     [&](int, int) {

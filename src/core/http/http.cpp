@@ -99,10 +99,9 @@ void read_head(const std::string& head, std::string& cookies, std::string* locat
   cookies = join_text(pieces, "; ");
 }
 
-// Unwinds the calling job after a stopped request; returns when the thread runs no job.
-HttpResponse stopped_result() {
-  checkpoint();
-  return HttpResponse{.error = "stopped"};
+// Waits while the request's job is paused; unwinds it when stopped. Nothing without a job.
+void request_checkpoint(Job* job) {
+  if (job) job->checkpoint();
 }
 
 HttpResponse failed_before_sending(std::string why) { return HttpResponse{.error = std::move(why)}; }
@@ -124,7 +123,7 @@ HttpResponse response_of(transport::Result& r, std::string sent_headers) {
 }
 
 HttpResponse http_core(const std::string& url, const HttpOptions& o, Face face) {
-  checkpoint();
+  request_checkpoint(o.job);
   std::string target = connect_url(url);
   if (target.empty()) return failed_before_sending("unusable URL: " + url);
 
@@ -154,9 +153,10 @@ HttpResponse http_core(const std::string& url, const HttpOptions& o, Face face) 
   t.cookie_store = o.cookie_jar == nullptr;
   t.connect_timeout_ms = settings.http_connect_timeout_ms;
   t.stall_timeout_ms = settings.http_stall_timeout_ms;
+  t.job = o.job;
 
   transport::Result r = transport::perform_paced(t);
-  if (r.outcome == transport::Outcome::Stopped) return stopped_result();
+  if (r.outcome == transport::Outcome::Stopped) throw JobStopped{};
   if (r.outcome == transport::Outcome::NotOpened) return failed_before_sending("could not open the request");
 
   HttpResponse response = response_of(r, headers);
@@ -203,8 +203,8 @@ HttpResponse http_request(const std::string& url, const HttpOptions& options) {
 HttpResponse http_request_bytes(const std::string& url, const HttpOptions& options) {
   return http_core(url, options, Face::Bytes);
 }
-HttpResponse http_download(const std::string& url, const std::string& agent) {
-  checkpoint();
+HttpResponse http_download(const std::string& url, const std::string& agent, Job* job) {
+  request_checkpoint(job);
   std::string target = connect_url(url);
   if (target.empty()) return failed_before_sending("unusable URL: " + url);
   TransportSettings settings = transport_settings();
@@ -216,8 +216,9 @@ HttpResponse http_download(const std::string& url, const std::string& agent) {
   t.cookie_store = true;
   t.connect_timeout_ms = settings.http_connect_timeout_ms;
   t.stall_timeout_ms = settings.http_stall_timeout_ms;
+  t.job = job;
   transport::Result r = transport::perform_paced(t);
-  if (r.outcome == transport::Outcome::Stopped) return stopped_result();
+  if (r.outcome == transport::Outcome::Stopped) throw JobStopped{};
   if (r.outcome == transport::Outcome::NotOpened) return failed_before_sending("could not open the request");
   HttpResponse response = response_of(r, "Accept: */*");
   read_head(r.headers, response.cookies, nullptr);
@@ -226,7 +227,7 @@ HttpResponse http_download(const std::string& url, const std::string& agent) {
 }
 
 HttpResponse session_request(const std::string& url, const HttpOptions& o) {
-  checkpoint();
+  request_checkpoint(o.job);
   std::string headers = o.headers;
   if (headers.empty())
     headers = "Accept: */*";
@@ -260,8 +261,9 @@ HttpResponse session_request(const std::string& url, const HttpOptions& o) {
     // Resolve and connect have a time-out each; libcurl measures them as one.
     t.connect_timeout_ms = 2 * settings.session_timeout_ms;
     t.stall_timeout_ms = settings.session_timeout_ms;
+    t.job = o.job;
     r = transport::perform_paced(t);
-    if (r.outcome == transport::Outcome::Stopped) return stopped_result();
+    if (r.outcome == transport::Outcome::Stopped) throw JobStopped{};
   }
   if (target.empty()) return failed_before_sending("unusable URL: " + url);
   if (r.outcome != transport::Outcome::Done) {

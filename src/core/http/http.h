@@ -4,9 +4,9 @@
 // is given, see cookie_store.h) and session_request (15-second time-outs, cookies only through
 // the caller's jar). Certificates are always verified against the system store.
 //
-// Every request is a checkpoint of the calling thread's job: a paused job waits before it, and a
-// request in flight ends at once when its job is stopped; the job then unwinds (JobStopped) as at
-// any checkpoint. Outside jobs requests run to the end.
+// A request names the job it works for (HttpOptions::job) and is then a checkpoint of it: a
+// paused job waits before it, and a request in flight ends at once when its job is stopped; the
+// job then unwinds (JobStopped) as at any checkpoint. A request of no job runs to the end.
 //
 // Failures are results: a request that could not be made or did not complete comes back with
 // `error` set and no body (half a page is no page). The status code is not examined: a 404 page
@@ -23,6 +23,8 @@
 
 namespace tessaly {
 
+class Job;
+
 enum class HttpMethod { Get, Post };
 
 struct HttpOptions {
@@ -36,6 +38,8 @@ struct HttpOptions {
   bool no_redirect = false;           // true: redirects are not followed
   bool raw_body = false;              // http_request: the body bytes as they came (not converted
                                       // from UTF-8, not cut at a zero byte)
+  Job* job = nullptr;                 // the job the request works for (its stop, pause and
+                                      // pacing); null: none, the request runs to the end
 };
 
 struct HttpResponse {
@@ -110,8 +114,8 @@ HttpResponse session_request(const std::string& url, const HttpOptions& options 
 
 // A plain download as the platform library's URL opener makes it: an HTTP/1.0 GET carrying only
 // the agent and "Accept: */*", redirects followed, the process cookie store. The body bytes as
-// they came.
-HttpResponse http_download(const std::string& url, const std::string& agent);
+// they came. It works for `job` as the other requests do for HttpOptions::job.
+HttpResponse http_download(const std::string& url, const std::string& agent, Job* job = nullptr);
 
 // Merges new cookies into a jar: new values first, then the old cookies not named among them;
 // spaces removed, cookies whose text ends in "=deleted" dropped, repeated pieces kept once.

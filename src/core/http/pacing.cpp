@@ -136,7 +136,7 @@ void reset_host_schedule() {
 namespace transport {
 
 Result perform_paced(const Transfer& transfer) {
-  const Job* job = Job::current();
+  Job* job = transfer.job;
   const RequestPacing pacing = job ? job->pacing() : RequestPacing{};
   if (!pacing.active()) {
     // Unpaced, nothing is tried again; still, a 429 says "too many requests" and nothing else,
@@ -147,7 +147,8 @@ Result perform_paced(const Transfer& transfer) {
   }
   const std::string host = host_key(transfer.url);
   for (int attempt = 0;; ++attempt) {
-    sleep_ms(static_cast<int>(reserve_slot(host, pacing.per_second).count()));
+    // Only a job paces: a paused job holds still in the wait, a stopped one unwinds from it.
+    job->sleep_for(reserve_slot(host, pacing.per_second));
     Result r = perform(transfer);
     if (!refused(r)) return r;
     long long asked = retry_after_ms(r.headers, std::time(nullptr));

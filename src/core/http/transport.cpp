@@ -112,17 +112,13 @@ void share_unlock(CURL*, curl_lock_data data, void*) { share_locks[data].unlock(
 // the job winds down, this long without a byte ends the request.
 constexpr auto kWindDownStall = std::chrono::milliseconds(500);
 
-bool current_job_winding_down() {
-  Job* job = Job::current();
-  return job && job->winding_down();
-}
-
 // A server that trickles a few bytes now and then keeps the stall time-out from ever running
 // out: once connected, a second that moves fewer than this many bytes counts as silent.
 constexpr long long kTrickleBytesPerSecond = 16;
 
 struct State {
   Result* result;
+  const Job* job;  // null: nothing stops the transfer
   long long max_body;
   bool too_big = false;
   bool connected = false;
@@ -133,6 +129,7 @@ struct State {
   long long moved = 0, moved_at_span = 0;
   Clock::time_point span_start = Clock::now(), last_lively = Clock::now();
 
+  bool stopped() const { return job && job->stop_requested(); }
   void note(long long bytes) {
     moved += bytes;
     last_activity = Clock::now();
@@ -192,7 +189,7 @@ int on_progress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t
     s->uploaded = ulnow;
     s->last_activity = Clock::now();
   }
-  return current_job_stopped() ? 1 : 0;
+  return s->stopped() ? 1 : 0;
 }
 
 // A new connection is being made: libcurl's connect time-out governs until the request goes out.
@@ -290,7 +287,7 @@ Result perform(const Transfer& t) {
     if (h) curl_easy_cleanup(h);
     return result;
   }
-  State state{&result, config.values.max_body_bytes};
+  State state{&result, t.job, config.values.max_body_bytes};
 
   curl_slist* headers = nullptr;
   for (const auto& line : t.headers) headers = curl_slist_append(headers, line.c_str());
@@ -357,11 +354,11 @@ Result perform(const Transfer& t) {
         if (msg->msg == CURLMSG_DONE) code = msg->data.result;
       break;
     }
-    if (current_job_stopped()) {
+    if (state.stopped()) {
       stopped = true;
       break;
     }
-    if (current_job_winding_down() && Clock::now() - state.last_activity > kWindDownStall) {
+    if (t.job && t.job->winding_down() && Clock::now() - state.last_activity > kWindDownStall) {
       stalled = quiet_wind_down = true;
       break;
     }
@@ -375,7 +372,7 @@ Result perform(const Transfer& t) {
     }
     curl_multi_poll(m, nullptr, 0, 20, nullptr);
   }
-  if (code == CURLE_ABORTED_BY_CALLBACK && current_job_stopped()) stopped = true;
+  if (code == CURLE_ABORTED_BY_CALLBACK && state.stopped()) stopped = true;
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   result.status = static_cast<int>(status);

@@ -1,12 +1,16 @@
 #pragma once
 // The libcurl transport under both request functions (internal to src/core/http). One transfer
-// at a time per call, on the calling thread; a stopped job ends it at once, a stalled server
+// at a time per call, on the calling thread; a stop of its job ends it at once, a stalled server
 // ends it after the stall time-out, and the body never grows beyond the configured limit.
 #include <curl/curl.h>
 
 #include <mutex>
 #include <string>
 #include <vector>
+
+namespace tessaly {
+class Job;
+}
 
 namespace tessaly::transport {
 
@@ -22,6 +26,9 @@ struct Transfer {
   bool cookie_store = false;        // use (and feed) the process-wide cookie store
   int connect_timeout_ms = 60'000;  // resolve and connect (TLS handshake included)
   int stall_timeout_ms = 60'000;    // once connected: longest time without a byte moving
+  Job* job = nullptr;               // the job it works for: a stop ends it at once, a wind-down
+                                    // cuts a silent server short, and the job's pacing applies;
+                                    // null: it runs to the end, unpaced
 };
 
 enum class Outcome { Done, Failed, Stopped, NotOpened };
@@ -39,7 +46,7 @@ struct Result {
 };
 
 Result perform(const Transfer& transfer);
-// perform() under the calling job's pacing (core/http/pacing.h). The result's `rate_limited`
+// perform() under the pacing of the transfer's job (core/http/pacing.h). The result's `rate_limited`
 // tells that the job paces and the service still answered 429 or 503 when the retries were used
 // up (or asked for a longer wait than the job allows), or that a job that does not pace got a
 // 429; the result is then that last answer.

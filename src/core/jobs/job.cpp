@@ -1,12 +1,8 @@
 #include "core/jobs/job.h"
 
 #include <exception>
-#include <thread>
 
 namespace tessaly {
-namespace {
-thread_local Job* current_job = nullptr;
-}
 
 void Job::request_stop() {
   {
@@ -62,6 +58,7 @@ void Job::checkpoint() {
 }
 
 void Job::sleep_for(std::chrono::milliseconds ms) {
+  if (ms <= std::chrono::milliseconds::zero()) return;
   auto deadline = std::chrono::steady_clock::now() + ms;
   std::unique_lock lock(mutex_);
   while (true) {
@@ -100,10 +97,7 @@ void Job::notify() {
   changed_.notify_all();
 }
 
-Job* Job::current() { return current_job; }
-
 JobOutcome run_job(Job& job, const std::function<void()>& body) {
-  Job::Scope scope(&job);
   try {
     body();
   } catch (const JobStopped&) {
@@ -115,23 +109,6 @@ JobOutcome run_job(Job& job, const std::function<void()>& body) {
   }
   if (job.stop_requested() || job.winding_down()) return {JobEnd::Stopped, {}};
   return {JobEnd::Done, {}};
-}
-
-Job::Scope::Scope(Job* job) : previous_(current_job) { current_job = job; }
-Job::Scope::~Scope() { current_job = previous_; }
-
-void checkpoint() {
-  if (current_job) current_job->checkpoint();
-}
-
-bool current_job_stopped() { return current_job && current_job->stop_requested(); }
-
-void sleep_ms(int ms) {
-  if (ms <= 0) return;
-  if (current_job)
-    current_job->sleep_for(std::chrono::milliseconds(ms));
-  else
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 }  // namespace tessaly

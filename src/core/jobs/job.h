@@ -1,9 +1,11 @@
 #pragma once
 // The plain half of the job contract: cooperative stop and pause for work running on worker
-// threads, and how a run ends. Every control write, every request and every item boundary calls
-// checkpoint(): a paused job waits there, a stopped job unwinds with JobStopped so that RAII
-// releases whatever it holds. A run ends exactly once, as done, stopped or failed (run_job).
-// The window side (gui/worker_task.h) drives the same Job from buttons.
+// threads, and how a run ends. A plain part gets the job it works for as its first parameter
+// (`Job& job`) and hands it on to the helpers that wait, check or request; every control write,
+// every request and every item boundary is a checkpoint of that job: a paused job waits there,
+// a stopped job unwinds with JobStopped so that RAII releases whatever it holds. A run ends
+// exactly once, as done, stopped or failed (run_job). The window side (gui/worker_task.h)
+// drives the same Job from buttons.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -60,7 +62,8 @@ class Job {
 
   // Waits while paused; throws JobStopped when stopped.
   void checkpoint();
-  // Sleeps up to `ms`, waking at once on stop (throws) and holding still while paused.
+  // Sleeps up to `ms`, waking at once on stop (throws) and holding still while paused. A wait of
+  // zero or less returns at once: it is no checkpoint.
   void sleep_for(std::chrono::milliseconds ms);
   // Waits until pred() holds or `timeout` has passed, holding still while paused; throws
   // JobStopped on stop. pred runs under the job's lock: it may only read what notify() callers
@@ -68,21 +71,6 @@ class Job {
   bool wait_until(const std::function<bool()>& pred, std::chrono::milliseconds timeout);
   // Wakes wait_until() to look at its predicate again.
   void notify();
-
-  // The job the calling thread works for, or null on threads that run no job.
-  static Job* current();
-
-  // Makes `job` the calling thread's current job for the scope's lifetime.
-  class Scope {
-   public:
-    explicit Scope(Job* job);
-    ~Scope();
-    Scope(const Scope&) = delete;
-    Scope& operator=(const Scope&) = delete;
-
-   private:
-    Job* previous_;
-  };
 
  private:
   void hold_while_paused(std::unique_lock<std::mutex>& lock);
@@ -100,15 +88,6 @@ class Job {
 // stopped when it unwinds with JobStopped (or returns after a stop or wind-down was asked for),
 // failed with the exception's message when it throws anything else. Never throws.
 JobOutcome run_job(Job& job, const std::function<void()>& body);
-
-// checkpoint() of the calling thread's current job; nothing on other threads.
-void checkpoint();
-// True when the calling thread's current job has been stopped (for code that must not throw,
-// such as a transfer callback).
-bool current_job_stopped();
-
-// A plain wait without message processing (a checkpoint-aware wait inside jobs).
-void sleep_ms(int ms);
 
 // A critical section for shared counters and lists of pooled jobs. Never held across a
 // checkpoint: take it with std::lock_guard around the update only.

@@ -58,7 +58,6 @@ PoolResult run_pooled(Job& job, const PoolPlan& plan, const PoolWork& work) {
     return false;
   };
   auto worker_body = [&](int id, std::shared_ptr<std::atomic<bool>> ended) {
-    Job::Scope scope(&job);
     bool counted = true;  // still counted in `running`
     try {
       while (true) {

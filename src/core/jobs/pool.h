@@ -1,9 +1,9 @@
 #pragma once
 // The pooled form of a job: the calling thread dispatches the rows of a list to up to `limit`
 // worker threads at once and replaces a worker that ends at once. Workers take rows through a
-// shared counter, one row at a time, and all of them work for the calling thread's job: a stop
-// unwinds them at their checkpoints, a pause holds them, a wind-down lets the rows already taken
-// finish and starts no more.
+// shared counter, one row at a time, and all of them work for the job the pool is given (the work
+// checks that job): a stop unwinds them at their checkpoints, a pause holds them, a wind-down
+// lets the rows already taken finish and starts no more.
 #include <functional>
 #include <string>
 
@@ -40,7 +40,7 @@ struct PoolResult {
   bool complete = false;  // every row was done (never for a repeating plan)
 };
 
-// Must run on a thread that works for `job` (run_job). Returns when every worker has ended:
+// Runs on a thread that works for `job` (run_job). Returns when every worker has ended:
 // after the last row, or after a wind-down. Throws JobStopped after a stop, and a worker's
 // exception (the first one; no new row is taken after it), once all workers have ended.
 PoolResult run_pooled(Job& job, const PoolPlan& plan, const PoolWork& work);

@@ -4,15 +4,15 @@
 
 namespace tessaly {
 
-LineOutput::LineOutput(Write write, size_t block_bytes)
-    : write_(std::move(write)), block_bytes_(block_bytes) {
+LineOutput::LineOutput(Job& job, Write write, size_t block_bytes)
+    : job_(job), write_(std::move(write)), block_bytes_(block_bytes) {
   block_.reserve(block_bytes_ + 256);
 }
 
 void LineOutput::end_line() {
   block_ += "\r\n";
   ++lines_;
-  checkpoint();
+  job_.checkpoint();
   if (block_.size() >= block_bytes_) flush();
 }
 

@@ -1,19 +1,22 @@
 #pragma once
 // Output of the generators: lines (each followed by CR LF) collected into blocks and handed on
 // block by block, so a run of millions of lines costs a few thousand writes. Every line is an
-// item boundary: a stopped job unwinds here, a paused one waits here.
+// item boundary of the job the output writes for: a stopped job unwinds here, a paused one
+// waits here.
 #include <functional>
 #include <string>
 #include <string_view>
 
 namespace tessaly {
 
+class Job;
+
 class LineOutput {
  public:
   using Write = std::function<void(std::string_view block)>;
 
-  // A block is handed on once it holds at least block_bytes.
-  explicit LineOutput(Write write, size_t block_bytes = 64 * 1024);
+  // Lines written for `job`; a block is handed on once it holds at least block_bytes.
+  LineOutput(Job& job, Write write, size_t block_bytes = 64 * 1024);
   LineOutput(const LineOutput&) = delete;
   LineOutput& operator=(const LineOutput&) = delete;
 
@@ -31,6 +34,7 @@ class LineOutput {
  private:
   void end_line();
 
+  Job& job_;
   Write write_;
   size_t block_bytes_;
   std::string block_;
@@ -40,7 +44,7 @@ class LineOutput {
 // A LineOutput that collects everything into one text (tests and small tools).
 class TextOutput {
  public:
-  TextOutput() : out_([this](std::string_view block) { text_.append(block); }) {}
+  explicit TextOutput(Job& job) : out_(job, [this](std::string_view block) { text_.append(block); }) {}
   LineOutput& out() { return out_; }
   // Everything written so far.
   const std::string& text() {
