@@ -8,6 +8,7 @@
 #include <random>
 
 #include "content/rewriter.h"
+#include "core/services.h"
 #include "core/text/charset.h"
 #include "core/text/files.h"
 
@@ -43,7 +44,7 @@ const Fixture& fixture() {
     x.folder = (std::filesystem::temp_directory_path() / "tessaly-bench-rewriter").string();
     std::filesystem::remove_all(x.folder);
     std::filesystem::create_directories(x.folder);
-    set_program_folder(x.folder);
+    services_in_force().set_program_folder(x.folder);
     x.config = rewriter_folder();
     make_dir(x.config);
     std::mt19937 rng(42);

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "core/services.h"
 #include "core/text/charset.h"
 #include "core/text/files.h"
 #include "fakes/baidu_search.h"
@@ -215,7 +216,7 @@ int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   test::TempFolder folder;
-  set_program_folder(folder.path());
+  services_in_force().set_program_folder(folder.path());
 
   fakes::FakeServer server;
   fakes::FakeLinkTarget target(server);

@@ -18,6 +18,7 @@
 
 #include "core/http/cookie_mirror.h"
 #include "core/http/cookie_store.h"
+#include "core/services.h"
 #include "gui/controls.h"
 
 namespace tessaly {
@@ -72,12 +73,12 @@ class CookieBridge : public QObject {
       s.expires = 1;  // an expiry in the past deletes it
       cookie_store_put(s);
     });
-    set_cookie_store_listener(&CookieBridge::schedule_sync);
+    network().set_cookie_listener(&CookieBridge::schedule_sync);
     sync_from_store();
   }
 
   ~CookieBridge() override {
-    set_cookie_store_listener({});
+    network().set_cookie_listener({});
     instance_ = nullptr;
   }
 

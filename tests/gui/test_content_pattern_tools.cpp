@@ -83,7 +83,7 @@ class PatternToolsTest : public QObject {
 
   void keyword_separator_writes_b_txt() {
     TempFolder folder;
-    set_program_folder(folder.path());
+    services_in_force().set_program_folder(folder.path());
     write_file(folder.file("words.txt"), gbk("A，B, C。A"));
     HookRecorder hooks;
     auto* w = open_from_toolbox<KeywordSeparatorWindow>(main_, "按钮关键词处理");

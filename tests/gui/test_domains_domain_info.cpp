@@ -63,7 +63,7 @@ class DomainInfoTest : public QObject {
  private Q_SLOTS:
   void init() {
     folder_ = std::make_unique<TempFolder>();
-    set_program_folder(folder_->path() + "/program");
+    services_in_force().set_program_folder(folder_->path() + "/program");
     make_dir(folder_->path() + "/program");
     make_dir(folder_->path() + "/home");
     make_dir(folder_->path() + "/home/Desktop");
@@ -239,7 +239,7 @@ class DomainInfoTest : public QObject {
   void unwritable_exports_are_reported() {
     HookRecorder hooks;
     Window x;
-    set_program_folder(folder_->path() + "/missing");
+    services_in_force().set_program_folder(folder_->path() + "/missing");
     qputenv("HOME", QByteArray::fromStdString(folder_->path() + "/missing"));
     x.export_in("单选框2");
     click(control<QPushButton>(x.w, "按钮导出域名和IP"));

@@ -99,7 +99,7 @@ class ExternalLinksTest : public QObject {
   void cleanupTestCase() { delete main_; }
   void init() {
     folder_ = std::make_unique<TempFolder>();
-    set_program_folder(folder_->path());
+    services_in_force().set_program_folder(folder_->path());
     server_ = std::make_unique<FakeServer>();
     target_ = std::make_unique<FakeLinkTarget>(*server_);
   }

@@ -571,7 +571,7 @@ const std::vector<NetTool>& net_tools() {
 void point_all(const std::vector<const char*>& keys, const FakeServer& server) {
   std::string lines;
   for (const char* key : keys) lines += std::string(key) + " = " + server.base_url() + "\n";
-  set_endpoint_overrides(lines);
+  network().set_endpoint_overrides(lines);
 }
 
 }  // namespace
@@ -621,12 +621,12 @@ class FaultsTest : public QObject {
  private Q_SLOTS:
   void initTestCase() {
     folder_ = std::make_unique<TempFolder>();
-    set_program_folder(folder_->path());
+    services_in_force().set_program_folder(folder_->path());
     TransportSettings s;
     s.http_stall_timeout_ms = 1000;
     s.session_timeout_ms = 1000;
     if (!huge_body_from_environment()) s.max_body_bytes = 1024 * 1024;
-    set_transport_settings(s);
+    network().set_transport_settings(s);
     main_ = std::make_unique<MainWindow>();
     main_->show();
   }
@@ -634,7 +634,7 @@ class FaultsTest : public QObject {
     main_.reset();
     ping_home_.reset();
     reset_endpoints();
-    reset_transport_settings();
+    network().set_transport_settings({});
     QVERIFY(wait_until([] { return running_worker_threads() == 0; }, 20000));
   }
 

@@ -69,7 +69,7 @@ class InclusionTest : public QObject {
  private Q_SLOTS:
   void init() {
     folder_ = std::make_unique<TempFolder>();
-    set_program_folder(folder_->path());
+    services_in_force().set_program_folder(folder_->path());
   }
   void cleanup() {
     reset_endpoints();

@@ -208,7 +208,7 @@ class JobMatrixTest : public QObject {
  private Q_SLOTS:
   void initTestCase() {
     folder_ = std::make_unique<TempFolder>();
-    set_program_folder(folder_->path());
+    services_in_force().set_program_folder(folder_->path());
     hanging_ = std::make_unique<FakeServer>();
     hanging_->set_fallback([](const RecordedRequest&, Reply& r) { r.hang = true; });
     ping_server_ = std::make_unique<FakeServer>();

@@ -77,7 +77,7 @@ class KeywordMinerExportTest : public QObject {
  private Q_SLOTS:
   void init() {
     folder_ = std::make_unique<TempFolder>();
-    set_program_folder(folder_->path());
+    services_in_force().set_program_folder(folder_->path());
     server_ = std::make_unique<FakeServer>();
     services_ = std::make_unique<FakeSuggestionServices>(*server_);
     services_->point_endpoints();

@@ -150,7 +150,7 @@ class MainWindowTest : public QObject {
 
  private Q_SLOTS:
   void initTestCase() {
-    set_program_folder(folder_.path());
+    services_in_force().set_program_folder(folder_.path());
     sites_.set_fallback([](const fakes::RecordedRequest&, fakes::Reply& reply) { reply.hang = true; });
     fakes::serve_page(sites_, "/update.html", "在线升级", "<h1>TessalyV1.9</h1>");
     point_at_sites();
@@ -286,7 +286,8 @@ class MainWindowTest : public QObject {
   }
 
   void update_page_offline_shows_a_chinese_note_of_its_own() {
-    set_endpoint_overrides("PRODUCT_HOME = http://127.0.0.1:" + std::to_string(fakes::unused_port()) + "\n");
+    network().set_endpoint_overrides(
+        "PRODUCT_HOME = http://127.0.0.1:" + std::to_string(fakes::unused_port()) + "\n");
     MainWindow w;
     w.show();
     w.toolbar_clicked(6);

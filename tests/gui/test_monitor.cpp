@@ -146,7 +146,7 @@ class MonitorTest : public QObject {
  private Q_SLOTS:
   void initTestCase() {
     folder_ = std::make_unique<TempFolder>();
-    set_program_folder(folder_->path());
+    services_in_force().set_program_folder(folder_->path());
     db_ = folder_->file("seeded.db");
     now_ = store::now_seconds();
     auto opened = store::open_store(db_);

@@ -63,7 +63,7 @@ class RewriterTest : public QObject {
  private Q_SLOTS:
   void init() {
     temp_ = new TempFolder;
-    set_program_folder(temp_->path());
+    services_in_force().set_program_folder(temp_->path());
     QVERIFY(make_dir(rewriter_folder()));
   }
 

@@ -145,7 +145,7 @@ class ScreenshotTest : public QObject {
 
  private Q_SLOTS:
   void initTestCase() {
-    set_program_folder(folder_.path());
+    services_in_force().set_program_folder(folder_.path());
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     fakes::add_wordlib_site(keyword_site_);
     fakes::serve_page(

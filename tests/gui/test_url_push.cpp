@@ -101,7 +101,7 @@ class UrlPushTest : public QObject {
  private Q_SLOTS:
   void initTestCase() {
     folder_ = std::make_unique<TempFolder>();
-    set_program_folder(folder_->path());
+    services_in_force().set_program_folder(folder_->path());
     main_ = new MainWindow;
     main_->show();
   }

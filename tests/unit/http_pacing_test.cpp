@@ -13,6 +13,7 @@
 #include "core/jobs/pool.h"
 #include "fakes/fake_server.h"
 #include "fakes/rate_limiter.h"
+#include "support/fresh_services.h"
 
 using namespace tessaly;
 using namespace tessaly::fakes;
@@ -27,10 +28,8 @@ long long ms_between(std::chrono::steady_clock::time_point a, std::chrono::stead
 class PacingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_host_schedule();
     server.handle("GET", "/page", [](const RecordedRequest&, Reply& r) { r.body = "<title>page</title>"; });
   }
-  void TearDown() override { reset_host_schedule(); }
 
   // One request on a job with this pacing.
   HttpResponse paced(const RequestPacing& pacing, const std::string& path = "/page") {
@@ -41,6 +40,7 @@ class PacingTest : public ::testing::Test {
     return response;
   }
 
+  test::FreshServices<> services;  // an empty schedule
   FakeServer server;
   FakeRateLimiter limiter{server};
 };

@@ -8,7 +8,7 @@
 #include "fakes/fake_server.h"
 #include "fakes/link_target.h"
 #include "links/external_links.h"
-#include "support/test_support.h"
+#include "support/fresh_services.h"
 
 using namespace tessaly;
 
@@ -55,8 +55,8 @@ TEST(LinksExternal, TheDomainIsDrawnFromTheListAndTheTestLooksForTitle) {
 }
 
 TEST(LinksExternal, DomainsAreSavedWholeAndTemplatesReadAsLines) {
-  test::TempFolder folder;
-  set_program_folder(folder.path());
+  test::FreshServices<> services;
+  const test::TempFolder& folder = services.folder();
   EXPECT_EQ(load_domain_text(), "");  // no files yet
   EXPECT_TRUE(load_templates().empty());
 
@@ -70,9 +70,8 @@ TEST(LinksExternal, DomainsAreSavedWholeAndTemplatesReadAsLines) {
   EXPECT_EQ(load_templates(), (TextList{"http://a/?u={$url}", "", "http://b/"}));
 
   // A file where the folder should be: nothing can be saved, and the save says so.
-  set_program_folder(folder.path() + "/超级外链工具配置/域名.txt");
+  services.set_program_folder(folder.path() + "/超级外链工具配置/域名.txt");
   EXPECT_FALSE(save_domain_text("new.cn"));
-  set_program_folder("");
 }
 
 TEST(LinksExternal, ARequestCountsInTheProgramTotals) {

@@ -54,7 +54,7 @@ class DnsPageFixture {
   // For init(): a fresh program folder, the site with one account, the hooks, the main window.
   void open_page(const char* email, const char* password) {
     folder = std::make_unique<TempFolder>();
-    set_program_folder(folder->path());
+    services_in_force().set_program_folder(folder->path());
     site = std::make_unique<Site>();
     site->console.add_account(email, password);
     hooks = std::make_unique<HookRecorder>();
@@ -168,9 +168,9 @@ class DnsPageFixture {
         quick.http_stall_timeout_ms = 1000;
         quick.session_timeout_ms = 1000;
         quick.max_body_bytes = 1024 * 1024;
-        set_transport_settings(quick);
+        network().set_transport_settings(quick);
       }
-      ~QuickTransport() { set_transport_settings(saved); }
+      ~QuickTransport() { network().set_transport_settings(saved); }
     } quick;
     import(QStringLiteral("a.com\nb.com"), QStringLiteral("1.1.1.1\n2.2.2.2"));
     auto route_data_to = [&](const fakes::Handler& handler) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/services.h"
 #include "gui/hooks.h"
 #include "gui/language.h"
 #include "gui/line_box.h"
