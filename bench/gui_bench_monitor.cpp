@@ -35,7 +35,7 @@
 #include "gui/tool_window.h"
 #include "gui_bench_support.h"
 #include "monitor/monitor_window.h"
-#include "shell/tools.h"
+#include "shell/services.h"
 
 using namespace tessaly;
 using namespace tessaly::bench;
@@ -120,6 +120,8 @@ class Peer {
 }  // namespace
 
 int main(int argc, char** argv) {
+  Services services;  // the program's, in force as in the program
+  ServicesInForce services_in_force(services);
   QApplication app(argc, argv);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   if (argc < 2) {
@@ -128,8 +130,7 @@ int main(int argc, char** argv) {
   }
   const std::string store_path = argv[1];
   const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 7;
-  ui_hooks().message_box = [](const QString&, int, const QString&) { return 1; };
-  register_all_tools();
+  services.hooks.message_box = [](const QString&, int, const QString&) { return 1; };
   window_store().configure(store_path, true);
   Peer peer(store_path);
   const int domains = static_cast<int>(peer.rows().size());

@@ -27,6 +27,7 @@
 #include "research/ping.h"
 #include "research/ping_page.h"
 #include "shell/main_window.h"
+#include "shell/services.h"
 
 using namespace tessaly;
 using namespace tessaly::bench;
@@ -76,6 +77,8 @@ int polled_pass(QWebEnginePage* page, int addresses) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  Services services;  // the program's, in force as in the program
+  ServicesInForce services_in_force(services);
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

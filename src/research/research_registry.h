@@ -1,5 +1,6 @@
 #pragma once
 namespace tessaly {
+class ToolRegistry;
 // Declares the search-engine research pages and windows in the tool registry.
-void register_research_tools();
+void register_research_tools(ToolRegistry& tools);
 }  // namespace tessaly

@@ -63,7 +63,7 @@ class KeywordMinerExportTest : public QObject {
 
   // Answers the save dialog with `answer` (empty: cancelled) and keeps what it was asked.
   void answer_dialog(const QString& answer) {
-    ui_hooks().file_dialog = [this, answer](FileDialogRequest& r) {
+    window_services()->hooks.file_dialog = [this, answer](FileDialogRequest& r) {
       dialogs_.push_back(r);
       if (answer.isEmpty()) return false;
       r.file_name = answer;

@@ -358,7 +358,7 @@ class MainWindowTest : public QObject {
   }
 
   void message_boxes_speak_chinese_and_show_their_caption_whole() {
-    reset_ui_hooks();  // the real message box
+    // No HookRecorder: the real message box.
     struct Box {
       QString caption;
       int flags;

@@ -251,7 +251,7 @@ class ScreenshotTest : public QObject {
     QVERIFY(wait_until([&] { return drawn.count() > 0; }));
     QVERIFY(shoot(w, QStringLiteral("window35_monitor")));
     w->close();
-    use_test_store();
+    window_store().configure({}, true);  // the program folder's again
   }
 
   // The inclusion page after a run against the fake search (one of the README's pictures).

@@ -130,7 +130,7 @@ class WorkerTaskTest : public QObject {
     JobWindow w;
     HookRecorder hooks;
     QString caption_during_message;
-    ui_hooks().message_box = [&](const QString& text, int, const QString&) {
+    window_services()->hooks.message_box = [&](const QString& text, int, const QString&) {
       caption_during_message = w.start->text();
       hooks.messages.push_back({text, 0, {}});
       return 1;

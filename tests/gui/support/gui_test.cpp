@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "gui/gbk_qt.h"
-#include "gui/recording.h"
 #include "gui/report_list.h"
 #include "gui/task.h"
 
@@ -64,8 +63,18 @@ QStringList row_of(const ReportList* list, int row, int columns) {
   return out;
 }
 
-HookRecorder::HookRecorder() {
-  UiHooks& h = ui_hooks();
+namespace {
+
+WindowServices& window_services_in_force() {
+  WindowServices* services = window_services();
+  if (!services) qFatal("no window services in force");
+  return *services;
+}
+
+}  // namespace
+
+HookRecorder::HookRecorder() : services_(window_services_in_force()), saved_(services_.hooks) {
+  UiHooks& h = services_.hooks;
   h.message_box = [this](const QString& text, int flags, const QString& caption) {
     messages.push_back({text, flags, caption});
     return next_answers.isEmpty() ? kAnswerOk : next_answers.takeFirst();
@@ -85,7 +94,7 @@ HookRecorder::HookRecorder() {
   };
 }
 
-HookRecorder::~HookRecorder() { reset_ui_hooks(); }
+HookRecorder::~HookRecorder() { services_.hooks = saved_; }
 
 QStringList HookRecorder::message_texts() const {
   QStringList out;
@@ -103,11 +112,6 @@ void save_screenshot(QWidget* window, const char* name) {
 void use_test_screens() {
   if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" TESSALY_SOURCE_DIR "/tests/gui/support/screens.json");
-}
-
-void use_test_store() {
-  static TempFolder folder;
-  window_store().configure(folder.file("results.db"), true);
 }
 
 void process_events_briefly() {

@@ -1,0 +1,18 @@
+#pragma once
+// The program's services: the window program's (gui/window_services.h) and those of its tools.
+// main.cpp makes one and keeps it in force while the program runs; a test makes its own
+// (test::FreshServices<Services>). Making one declares every tool folder's windows and pages in
+// its table of tools, each folder's registry given the services its tools need.
+#include <string>
+
+#include "gui/window_services.h"
+
+namespace tessaly {
+
+class Services : public WindowServices {
+ public:
+  explicit Services(std::string program_folder = {});
+  ~Services() override;
+};
+
+}  // namespace tessaly
