@@ -30,7 +30,6 @@
 #include <vector>
 
 #include "gui/hooks.h"
-#include "gui/recording.h"
 #include "gui/report_list.h"
 #include "gui/tool_window.h"
 #include "gui_bench_support.h"
@@ -131,7 +130,7 @@ int main(int argc, char** argv) {
   const std::string store_path = argv[1];
   const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 7;
   services.hooks.message_box = [](const QString&, int, const QString&) { return 1; };
-  window_store().configure(store_path, true);
+  services.store().configure(store_path, true);
   Peer peer(store_path);
   const int domains = static_cast<int>(peer.rows().size());
   std::printf("monitoring window over %s: %d domains\n", store_path.c_str(), domains);

@@ -15,10 +15,11 @@
 
 namespace tessaly {
 
-void register_research_tools(ToolRegistry& tools) {
-  tools.add({.page = 2,
-             .buttons = {{"分组框32", 2, "按钮9", "百度收录查询"}},
-             .create = [](QWidget* p) -> QWidget* { return new InclusionPage(p); }});
+void register_research_tools(ToolRegistry& tools, store::StoreService& store_service) {
+  tools.add(
+      {.page = 2,
+       .buttons = {{"分组框32", 2, "按钮9", "百度收录查询"}},
+       .create = [&store_service](QWidget* p) -> QWidget* { return new InclusionPage(store_service, p); }});
   tools.add({.page = 4,
              .buttons = {{"分组框32", 3, "按钮8", "百度ping"}},
              .create = [](QWidget* p) -> QWidget* { return new PingPage(p); }});
@@ -41,13 +42,17 @@ void register_research_tools(ToolRegistry& tools) {
              .width = 654,
              .height = 490,
              .buttons = {{"分组框11", 8, "按钮6", "百度违禁词过滤"}},
-             .create = [](QWidget* p) -> QWidget* { return new BannedFilterWindow(p); }});
+             .create = [&store_service](QWidget* p) -> QWidget* {
+               return new BannedFilterWindow(store_service, p);
+             }});
   tools.add({.window = DomainMiningWindow::kWindow,
              .title = "域名批量挖掘关键词",
              .width = 780,
              .height = 517,
              .buttons = {{"分组框11", 2, "按钮爱站域名采集词", "域名挖掘关键词"}},
-             .create = [](QWidget* p) -> QWidget* { return new DomainMiningWindow(p); }});
+             .create = [&store_service](QWidget* p) -> QWidget* {
+               return new DomainMiningWindow(store_service, p);
+             }});
   tools.add({.window = WordExportWindow::kWindow,
              .title = "导出词",
              .width = 375,
@@ -64,12 +69,13 @@ void register_research_tools(ToolRegistry& tools) {
              .width = 400,
              .height = 70,
              .create = [](QWidget* p) -> QWidget* { return new ExportProgressWindow(p); }});
-  tools.add({.window = UrlPushWindow::kWindow,
-             .title = "百度主动推送",
-             .width = 780,
-             .height = 520,
-             .buttons = {{"分组框32", 4, "按钮主动推送", "百度主动推送"}},
-             .create = [](QWidget* p) -> QWidget* { return new UrlPushWindow(p); }});
+  tools.add(
+      {.window = UrlPushWindow::kWindow,
+       .title = "百度主动推送",
+       .width = 780,
+       .height = 520,
+       .buttons = {{"分组框32", 4, "按钮主动推送", "百度主动推送"}},
+       .create = [&store_service](QWidget* p) -> QWidget* { return new UrlPushWindow(store_service, p); }});
 }
 
 }  // namespace tessaly

@@ -14,11 +14,11 @@ namespace tessaly {
 void register_all_tools(Services& services) {
   ToolRegistry& tools = services.tools;
   register_dns_tools(tools);
-  register_research_tools(tools);
-  register_domains_tools(tools);
+  register_research_tools(tools, services.store());
+  register_domains_tools(tools, services.store());
   register_content_tools(tools);
   register_links_tools(tools);
-  register_monitor_tools(tools);
+  register_monitor_tools(tools, services.store());
 }
 
 }  // namespace tessaly

@@ -21,7 +21,6 @@
 #include "fakes/fake_server.h"
 #include "fakes/keyword_sites.h"
 #include "fakes/web_pages.h"
-#include "gui/recording.h"
 #include "gui/report_list.h"
 #include "gui/support/browser_test.h"
 #include "gui/support/gui_test.h"
@@ -237,7 +236,8 @@ class ScreenshotTest : public QObject {
       // Fixed days, so that the picture stays the same from one rendering to the next.
       seed_cluster(*opened.value, 1'728'032'400);  // 2024-10-04 09:00 UTC
     }
-    window_store().configure(db, true);
+    test::FreshServices<Services> services;  // recording into the seeded store
+    services.store().configure(db, true);
     MainWindow main;
     auto* w = qobject_cast<MonitorWindow*>(open_tool_window(MonitorWindow::kWindow, &main));
     QVERIFY(w);
@@ -251,7 +251,6 @@ class ScreenshotTest : public QObject {
     QVERIFY(wait_until([&] { return drawn.count() > 0; }));
     QVERIFY(shoot(w, QStringLiteral("window35_monitor")));
     w->close();
-    window_store().configure({}, true);  // the program folder's again
   }
 
   // The inclusion page after a run against the fake search (one of the README's pictures).
