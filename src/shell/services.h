@@ -5,6 +5,8 @@
 // its table of tools, each folder's registry given the services its tools need.
 #include <string>
 
+#include "dns/dns51_client.h"
+#include "dns/dnspod_client.h"
 #include "gui/window_services.h"
 
 namespace tessaly {
@@ -13,6 +15,10 @@ class Services : public WindowServices {
  public:
   explicit Services(std::string program_folder = {});
   ~Services() override;
+
+  // The DNS consoles' sessions, as long as the program runs.
+  DnspodClient dnspod;
+  Dns51Client dns51;
 };
 
 }  // namespace tessaly

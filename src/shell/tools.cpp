@@ -13,7 +13,7 @@ namespace tessaly {
 
 void register_all_tools(Services& services) {
   ToolRegistry& tools = services.tools;
-  register_dns_tools(tools);
+  register_dns_tools(tools, services.dnspod, services.dns51);
   register_research_tools(tools, services.store());
   register_domains_tools(tools, services.store());
   register_content_tools(tools);
