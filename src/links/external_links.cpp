@@ -47,16 +47,11 @@ Text pick_domain(const TextList& domains) {
 
 bool link_succeeded(std::string_view page) { return find_text(page, "title") != kNotFound; }
 
-LinkTotals& link_totals() {
-  static LinkTotals totals;
-  return totals;
-}
-
 Text totals_text(long long successes, long long failures) {
   return gbk("成功：") + to_text(successes) + gbk("个，失败：") + to_text(failures) + gbk("个");
 }
 
-LinkResult request_link(std::string_view url_template, const TextList& domains) {
+LinkResult request_link(std::string_view url_template, const TextList& domains, LinkTotals& totals) {
   LinkResult result;
   HttpResponse response = session_request(link_url(url_template, pick_domain(domains)));
   result.page = to_text_bytes(response.body);
@@ -66,7 +61,7 @@ LinkResult request_link(std::string_view url_template, const TextList& domains) 
   }
   const bool success = link_succeeded(result.page);
   result.outcome = success ? ItemOutcome::Result : ItemOutcome::Failed;
-  ++(success ? link_totals().successes : link_totals().failures);
+  ++(success ? totals.successes : totals.failures);
   return result;
 }
 

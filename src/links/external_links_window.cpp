@@ -24,14 +24,14 @@ constexpr int kStatusColumn = 2, kThreadColumn = 3;  // column 1 holds the templ
 // Places of Bridge::post_latest writes: the list's scroll position, the totals box's text.
 constexpr int kScrollSlot = 0, kTotalsSlot = 0;
 
-void show_totals(QLineEdit* box) {
-  const LinkTotals& totals = link_totals();
+void show_totals(QLineEdit* box, const LinkTotals& totals) {
   set_box_text(box, totals_text(totals.successes, totals.failures));
 }
 
 }  // namespace
 
-ExternalLinksWindow::ExternalLinksWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
+ExternalLinksWindow::ExternalLinksWindow(LinkTotals& link_totals, QWidget* parent)
+    : ToolWindow(kWindow, parent), link_totals_(link_totals) {
   auto* domain_group = make_group(this, "分组框1", QStringLiteral("域名一行一个"));
   domains_ = make_list_box(domain_group, "编辑框1");
   auto* domain_layout = new QVBoxLayout(domain_group);
@@ -76,7 +76,7 @@ ExternalLinksWindow::ExternalLinksWindow(QWidget* parent) : ToolWindow(kWindow, 
   templates_ = load_templates();
   rows_->lv_append_numbered(templates_);
   // The totals count across windows: a window opened again shows where they stand.
-  if (link_totals().successes > 0 || link_totals().failures > 0) show_totals(totals_);
+  if (link_totals_.successes > 0 || link_totals_.failures > 0) show_totals(totals_, link_totals_);
 
   task_ = new WorkerTask(this);
   task_->disable_while_active({start_});
@@ -102,33 +102,35 @@ void ExternalLinksWindow::start_publishing() {
   LineBox* page = page_;
   QLineEdit* totals = totals_;
   std::shared_ptr<std::atomic<int>> limit = limit_;
-  task_->start([domains, templates, list, page, totals, limit](Bridge& bridge) {
+  LinkTotals* counts = &link_totals_;
+  task_->start([domains, templates, list, page, totals, limit, counts](Bridge& bridge) {
     bridge.job().set_pacing(configured_pacing());
     static const std::string working = gbk("正在疯狂运作,嘎嘎。");
     static const std::string success = gbk("成功"), failure = gbk("失败！");
     PoolPlan plan{.rows = static_cast<int>(templates->size()),
                   .limit = [limit] { return limit->load(); },
                   .repeat = true};
-    PoolWork work{.announce =
-                      [&](int row, int worker) {
-                        bridge.set_cell(list, row, kThreadColumn, pool_busy_note(worker));
-                        bridge.post_latest(list, kScrollSlot, [list, row] { list->lv_ensure_visible(row); });
-                      },
-                  .work =
-                      [&](int row, int) {
-                        bridge.set_cell(list, row, kStatusColumn, working);
-                        LinkResult result = request_link((*templates)[static_cast<size_t>(row)], *domains);
-                        bridge.set_text(page, std::move(result.page));
-                        bridge.set_cell(list, row, kStatusColumn,
-                                        result.outcome == ItemOutcome::RateLimited ? rate_limited_text()
-                                        : result.outcome == ItemOutcome::Result    ? success
-                                                                                   : failure);
-                        bridge.set_cell(list, row, kThreadColumn, pool_done_note());
-                        // Read when shown: the last write shows the last count, whichever
-                        // worker's write comes last.
-                        bridge.post_latest(totals, kTotalsSlot, [totals] { show_totals(totals); });
-                      },
-                  .progress = {}};
+    PoolWork work{
+        .announce =
+            [&](int row, int worker) {
+              bridge.set_cell(list, row, kThreadColumn, pool_busy_note(worker));
+              bridge.post_latest(list, kScrollSlot, [list, row] { list->lv_ensure_visible(row); });
+            },
+        .work =
+            [&](int row, int) {
+              bridge.set_cell(list, row, kStatusColumn, working);
+              LinkResult result = request_link((*templates)[static_cast<size_t>(row)], *domains, *counts);
+              bridge.set_text(page, std::move(result.page));
+              bridge.set_cell(list, row, kStatusColumn,
+                              result.outcome == ItemOutcome::RateLimited ? rate_limited_text()
+                              : result.outcome == ItemOutcome::Result    ? success
+                                                                         : failure);
+              bridge.set_cell(list, row, kThreadColumn, pool_done_note());
+              // Read when shown: the last write shows the last count, whichever
+              // worker's write comes last.
+              bridge.post_latest(totals, kTotalsSlot, [totals, counts] { show_totals(totals, *counts); });
+            },
+        .progress = {}};
     run_pooled(bridge.job(), plan, work);
   });
   if (!saved) message_box(QStringLiteral("域名列表没能保存到：") + from_path(domain_file()), kIconError);

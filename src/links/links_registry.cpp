@@ -8,13 +8,14 @@
 
 namespace tessaly {
 
-void register_links_tools(ToolRegistry& tools) {
-  tools.add({.window = ExternalLinksWindow::kWindow,
-             .title = "超级外链工具",
-             .width = 710,
-             .height = 482,
-             .buttons = {{"分组框32", 0, "按钮超级外链工具", "超级外链工具-蜘蛛池"}},
-             .create = [](QWidget* p) -> QWidget* { return new ExternalLinksWindow(p); }});
+void register_links_tools(ToolRegistry& tools, LinkTotals& link_totals) {
+  tools.add(
+      {.window = ExternalLinksWindow::kWindow,
+       .title = "超级外链工具",
+       .width = 710,
+       .height = 482,
+       .buttons = {{"分组框32", 0, "按钮超级外链工具", "超级外链工具-蜘蛛池"}},
+       .create = [&link_totals](QWidget* p) -> QWidget* { return new ExternalLinksWindow(link_totals, p); }});
   tools.add({.window = CrawlerBrowserWindow::kWindow,
              .title = "",
              .width = 1347,

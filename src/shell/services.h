@@ -8,6 +8,7 @@
 #include "dns/dns51_client.h"
 #include "dns/dnspod_client.h"
 #include "gui/window_services.h"
+#include "links/external_links.h"
 
 namespace tessaly {
 
@@ -19,6 +20,8 @@ class Services : public WindowServices {
   // The DNS consoles' sessions, as long as the program runs.
   DnspodClient dnspod;
   Dns51Client dns51;
+  // The external link tool's success and failure totals.
+  LinkTotals link_totals;
 };
 
 }  // namespace tessaly

@@ -17,7 +17,7 @@ void register_all_tools(Services& services) {
   register_research_tools(tools, services.store());
   register_domains_tools(tools, services.store());
   register_content_tools(tools);
-  register_links_tools(tools);
+  register_links_tools(tools, services.link_totals);
   register_monitor_tools(tools, services.store());
 }
 

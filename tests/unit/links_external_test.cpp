@@ -74,25 +74,23 @@ TEST(LinksExternal, DomainsAreSavedWholeAndTemplatesReadAsLines) {
   EXPECT_FALSE(save_domain_text("new.cn"));
 }
 
-TEST(LinksExternal, ARequestCountsInTheProgramTotals) {
+TEST(LinksExternal, ARequestCountsInTheTotals) {
   fakes::FakeServer server;
   fakes::FakeLinkTarget target(server);
   target.set_page("/plain", {.title = false});
-  LinkTotals& totals = link_totals();
-  const long long successes = totals.successes, failures = totals.failures;
-
-  LinkResult ok = request_link(server.base_url() + "/add?site={$url}", {"a.cn"});
+  LinkTotals totals;
+  LinkResult ok = request_link(server.base_url() + "/add?site={$url}", {"a.cn"}, totals);
   EXPECT_EQ(ok.outcome, ItemOutcome::Result);
   EXPECT_NE(ok.page.find("/add?site=a.cn"), std::string::npos);
-  EXPECT_EQ(request_link(server.base_url() + "/plain", {"a.cn"}).outcome, ItemOutcome::Failed);
+  EXPECT_EQ(request_link(server.base_url() + "/plain", {"a.cn"}, totals).outcome, ItemOutcome::Failed);
   EXPECT_EQ(server.requests().back().target, "/plain");
   EXPECT_FALSE(server.requests().front().has_header("Cookie"));
   server.stop();
-  LinkResult down = request_link(server.base_url() + "/add?site={$url}", {"a.cn"});
+  LinkResult down = request_link(server.base_url() + "/add?site={$url}", {"a.cn"}, totals);
   EXPECT_EQ(down.outcome, ItemOutcome::Failed);
   EXPECT_EQ(down.page, "");
-  EXPECT_EQ(totals.successes, successes + 1);
-  EXPECT_EQ(totals.failures, failures + 2);
+  EXPECT_EQ(totals.successes, 1);
+  EXPECT_EQ(totals.failures, 2);
 }
 
 }  // namespace
