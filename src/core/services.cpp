@@ -39,9 +39,16 @@ CoreServices& services_in_force() {
 
 Network& network() { return services_in_force().network(); }
 
+// The cookie store in force is another one now: whoever follows it (the embedded browsers) hears
+// of it as of any change.
 ServicesInForce::ServicesInForce(CoreServices& services)
-    : previous_(in_force.exchange(&services, std::memory_order_acq_rel)) {}
+    : previous_(in_force.exchange(&services, std::memory_order_acq_rel)) {
+  services.network().notify_cookies_changed();
+}
 
-ServicesInForce::~ServicesInForce() { in_force.store(previous_, std::memory_order_release); }
+ServicesInForce::~ServicesInForce() {
+  in_force.store(previous_, std::memory_order_release);
+  if (previous_) previous_->network().notify_cookies_changed();
+}
 
 }  // namespace tessaly

@@ -46,6 +46,8 @@ Network& network();
 
 // Puts `services` in force for its lifetime; the services in force before are again after it.
 // Made and ended by the owner while no worker uses the services (a worker reads them as it goes).
+// Either way the cookie listener of the network now in force is called: its store is the one in
+// force now.
 class ServicesInForce {
  public:
   explicit ServicesInForce(CoreServices& services);
