@@ -135,6 +135,5 @@ int main(int argc, char** argv) {
   std::printf("  peer, 300 ms polling %6.2f addresses/s   (%d addresses)\n", peer_rate, kPeerAddresses);
   std::printf("  polling bound        %6.2f addresses/s   (at most, with two 300 ms waits per address)\n",
               1.0 / 0.6);
-  fakes::reset_endpoints();
   return 0;
 }

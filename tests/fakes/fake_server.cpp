@@ -580,8 +580,6 @@ void point_endpoints(std::initializer_list<std::pair<std::string_view, const Fak
   network().set_endpoint_overrides(lines);
 }
 
-void reset_endpoints() { network().set_endpoint_overrides(""); }
-
 const std::string& test_ca_file() { return TestCertificates::get().ca_file(); }
 
 void trust_test_ca() { network().set_extra_ca_file(test_ca_file()); }

@@ -145,9 +145,8 @@ class FakeServer {
 };
 
 // Sets the endpoint overrides of the network in force (core/services.h) so that each key reaches
-// the given server; reset_endpoints() drops them again.
+// the given server (and no other key is overridden).
 void point_endpoints(std::initializer_list<std::pair<std::string_view, const FakeServer*>> keys);
-void reset_endpoints();
 
 // The test CA: its PEM file (made on first use, removed at process exit).
 const std::string& test_ca_file();

@@ -112,7 +112,7 @@ class ExternalLinksTest : public QObject {
     }
     target_.reset();
     server_.reset();
-    QVERIFY(wait_until([] { return running_worker_threads() == 0; }));
+    QVERIFY(workers_ended());
     services_.reset();
   }
 

@@ -20,7 +20,6 @@
 #include <ctime>
 #include <functional>
 #include <memory>
-#include <optional>
 
 #include "core/store/store.h"
 #include "core/text/charset.h"
@@ -137,7 +136,7 @@ class MonitorTest : public QObject {
   std::string db_;
   std::int64_t now_ = 0;
   // Each test's own, recording into the seeded store.
-  std::optional<test::FreshServices<Services>> services_;
+  std::unique_ptr<FreshServices<Services>> services_;
 
   // Waits for the window's rows.
   static bool refreshed(MonitorWindow* w) {
@@ -155,10 +154,11 @@ class MonitorTest : public QObject {
     seed(*opened.value, now_);
   }
   void init() {
-    services_.emplace();
+    services_ = std::make_unique<FreshServices<Services>>();
     services_->store().configure(db_, true);
   }
   void cleanup() {
+    QVERIFY(workers_ended());
     services_.reset();
     // Every test starts from the default rules.
     auto opened = store::open_store(db_);

@@ -139,12 +139,9 @@ class ScreenshotTest : public QObject {
   // The embedded browsers show fake pages (nothing reaches the internet).
   fakes::FakeServer ping_site_, keyword_site_, web_site_;
   fakes::FakeBaiduPing ping_{ping_site_};
-  // The windows that keep files make their folders here on first opening.
-  TempFolder folder_;
 
  private Q_SLOTS:
   void initTestCase() {
-    services_in_force().set_program_folder(folder_.path());
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     fakes::add_wordlib_site(keyword_site_);
     fakes::serve_page(
@@ -159,7 +156,6 @@ class ScreenshotTest : public QObject {
                             {"PRODUCT_HOME", &web_site_},
                             {"PRODUCT_HOME_ALT", &web_site_}});
   }
-  void cleanupTestCase() { fakes::reset_endpoints(); }
 
   void main_window_pages() {
     MainWindow w;
@@ -229,14 +225,14 @@ class ScreenshotTest : public QObject {
   // The monitoring window on sixty days of a cluster's checks, with a domain's charts (one of
   // the README's pictures).
   void monitoring_on_a_seeded_history() {
-    const std::string db = folder_.path() + "/monitor.db";
+    FreshServices<Services> services;  // with the seeded store
+    const std::string db = services.folder().file("monitor.db");
     {
       auto opened = store::open_store(db);
       QVERIFY2(opened.ok(), opened.error.c_str());
       // Fixed days, so that the picture stays the same from one rendering to the next.
       seed_cluster(*opened.value, 1'728'032'400);  // 2024-10-04 09:00 UTC
     }
-    test::FreshServices<Services> services;  // recording into the seeded store
     services.store().configure(db, true);
     MainWindow main;
     auto* w = qobject_cast<MonitorWindow*>(open_tool_window(MonitorWindow::kWindow, &main));

@@ -216,7 +216,6 @@ class StartChecksTest : public QObject {
     for (const RemoteEndpoint& e : default_endpoints()) lines += e.key + " = " + server_.base_url() + "\n";
     network().set_endpoint_overrides(lines);
   }
-  void cleanupTestCase() { fakes::reset_endpoints(); }
 
   void bad_input_is_refused_before_the_run_starts() {
     for (const Refusal& r : kRefusals) {

@@ -70,7 +70,7 @@ class DnsPageFixture {
     main.reset();
     hooks.reset();
     site.reset();
-    QVERIFY(wait_until([] { return running_worker_threads() == 0; }));
+    QVERIFY(workers_ended());
     services.reset();
   }
 

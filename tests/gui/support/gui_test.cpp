@@ -5,6 +5,7 @@
 #include "gui/gbk_qt.h"
 #include "gui/report_list.h"
 #include "gui/task.h"
+#include "gui/worker_task.h"
 
 #include <QCheckBox>
 #include <QRadioButton>
@@ -118,6 +119,10 @@ void process_events_briefly() {
   QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QThread::usleep(300);  // let workers run without spinning a core here
+}
+
+bool workers_ended(int timeout_ms) {
+  return wait_until([] { return running_worker_threads() == 0; }, timeout_ms);
 }
 
 bool drain_posted_events(int timeout_ms) {

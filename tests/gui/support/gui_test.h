@@ -135,6 +135,10 @@ void save_screenshot(QWidget* window, const char* name);
 // Waits until every job of `root` (its Tasks) has reported its end.
 bool wait_until_idle(const QObject* root, int timeout_ms = 10000);
 
+// Waits until no worker thread runs any more: what a test checks before its own services end,
+// since a worker uses the services in force as it goes.
+bool workers_ended(int timeout_ms = 10000);
+
 // Delivers every event already posted to the window thread (queued writes of workers, deferred
 // calls) and then those they posted in turn; false when that does not end within timeout_ms.
 bool drain_posted_events(int timeout_ms = 10000);
