@@ -9,6 +9,7 @@
 
 #include "content/rewriter.h"
 #include "core/jobs/job.h"
+#include "core/services.h"
 #include "core/text/charset.h"
 #include "core/text/files.h"
 
@@ -44,7 +45,7 @@ const Fixture& fixture() {
     x.folder = (std::filesystem::temp_directory_path() / "tessaly-bench-rewriter").string();
     std::filesystem::remove_all(x.folder);
     std::filesystem::create_directories(x.folder);
-    set_program_folder(x.folder);
+    services_in_force().set_program_folder(x.folder);
     x.config = rewriter_folder();
     make_dir(x.config);
     std::mt19937 rng(42);

@@ -49,6 +49,7 @@
 #include "gui_bench_support.h"
 #include "research/ping.h"
 #include "shell/main_window.h"
+#include "shell/services.h"
 
 using namespace tessaly;
 using namespace tessaly::bench;
@@ -198,6 +199,8 @@ int run_steps() {
 }
 
 int run_child(const std::string& kind, int argc, char** argv) {
+  Services services;  // the program's, in force as in the program
+  ServicesInForce services_in_force(services);
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

@@ -30,7 +30,7 @@
 #include "gui/hooks.h"
 #include "gui/tool_window.h"
 #include "gui_bench_support.h"
-#include "shell/tools.h"
+#include "shell/services.h"
 
 using namespace tessaly;
 using namespace tessaly::bench;
@@ -91,12 +91,13 @@ void print(const char* name, const std::vector<Timing>& runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  Services services;  // the program's, in force as in the program
+  ServicesInForce services_in_force(services);
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
-  ui_hooks().message_box = [](const QString&, MessageFlags, const QString&) { return MessageAnswer::Ok; };
-  register_all_tools();  // tool windows open through the registry
+  services.hooks.message_box = [](const QString&, MessageFlags, const QString&) { return MessageAnswer::Ok; };
 
   const std::string lines = bench::make_lines(1000000);
   const std::string text = bench::make_text(10u << 20);

@@ -26,7 +26,7 @@
 #include "gui/hooks.h"
 #include "gui/tool_window.h"
 #include "gui_bench_support.h"
-#include "shell/tools.h"
+#include "shell/services.h"
 
 using namespace tessaly;
 using namespace tessaly::bench;
@@ -87,11 +87,12 @@ QString lines_text(const std::function<std::string(int)>& line, int n) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  Services services;  // the program's, in force as in the program
+  ServicesInForce services_in_force(services);
   QApplication app(argc, argv);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
-  ui_hooks().message_box = [](const QString&, MessageFlags, const QString&) { return MessageAnswer::Ok; };
-  register_all_tools();  // tool windows open through the registry
+  services.hooks.message_box = [](const QString&, MessageFlags, const QString&) { return MessageAnswer::Ok; };
 
   const QString addresses = lines_text(
       [](int i) { return "10." + std::to_string(i / 256) + "." + std::to_string(i % 256) + ".1"; }, 200);

@@ -39,6 +39,7 @@
 #include "research/keyword_miner.h"
 #include "research/keyword_miner_page.h"
 #include "shell/main_window.h"
+#include "shell/services.h"
 
 using namespace tessaly;
 using namespace tessaly::bench;
@@ -160,11 +161,13 @@ int main(int argc, char** argv) {
   const std::vector<std::string> lines = candidates();
   if (!write_lines.empty()) return write_file(write_lines, lines_text(lines)) ? 0 : 1;
 
+  Services program_services;  // the program's, in force as in the program
+  ServicesInForce services_in_force(program_services);
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   int completions = 0;
-  ui_hooks().message_box = [&completions](const QString&, MessageFlags, const QString&) {
+  program_services.hooks.message_box = [&completions](const QString&, MessageFlags, const QString&) {
     ++completions;
     return MessageAnswer::Ok;
   };

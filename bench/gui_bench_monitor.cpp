@@ -30,12 +30,11 @@
 #include <vector>
 
 #include "gui/hooks.h"
-#include "gui/recording.h"
 #include "gui/report_list.h"
 #include "gui/tool_window.h"
 #include "gui_bench_support.h"
 #include "monitor/monitor_window.h"
-#include "shell/tools.h"
+#include "shell/services.h"
 
 using namespace tessaly;
 using namespace tessaly::bench;
@@ -120,6 +119,8 @@ class Peer {
 }  // namespace
 
 int main(int argc, char** argv) {
+  Services services;  // the program's, in force as in the program
+  ServicesInForce services_in_force(services);
   QApplication app(argc, argv);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   if (argc < 2) {
@@ -128,9 +129,8 @@ int main(int argc, char** argv) {
   }
   const std::string store_path = argv[1];
   const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 7;
-  ui_hooks().message_box = [](const QString&, MessageFlags, const QString&) { return MessageAnswer::Ok; };
-  register_all_tools();
-  window_store().configure(store_path, true);
+  services.hooks.message_box = [](const QString&, MessageFlags, const QString&) { return MessageAnswer::Ok; };
+  services.store().configure(store_path, true);
   Peer peer(store_path);
   const int domains = static_cast<int>(peer.rows().size());
   std::printf("monitoring window over %s: %d domains\n", store_path.c_str(), domains);

@@ -27,6 +27,7 @@
 #include "research/ping.h"
 #include "research/ping_page.h"
 #include "shell/main_window.h"
+#include "shell/services.h"
 
 using namespace tessaly;
 using namespace tessaly::bench;
@@ -76,6 +77,8 @@ int polled_pass(QWebEnginePage* page, int addresses) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  Services services;  // the program's, in force as in the program
+  ServicesInForce services_in_force(services);
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
@@ -132,6 +135,5 @@ int main(int argc, char** argv) {
   std::printf("  peer, 300 ms polling %6.2f addresses/s   (%d addresses)\n", peer_rate, kPeerAddresses);
   std::printf("  polling bound        %6.2f addresses/s   (at most, with two 300 ms waits per address)\n",
               1.0 / 0.6);
-  fakes::reset_endpoints();
   return 0;
 }

@@ -20,6 +20,7 @@
 #include "gui/line_box.h"
 #include "gui_bench_support.h"
 #include "shell/main_window.h"
+#include "shell/services.h"
 
 using namespace tessaly;
 using namespace tessaly::bench;
@@ -31,13 +32,15 @@ constexpr int kLines = 55821;
 }  // namespace
 
 int main(int argc, char** argv) {
+  Services services;  // the program's, in force as in the program
+  ServicesInForce services_in_force(services);
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
 
   int finished = 0;
-  ui_hooks().message_box = [&finished](const QString& text, MessageFlags, const QString&) {
+  services.hooks.message_box = [&finished](const QString& text, MessageFlags, const QString&) {
     if (text == QStringLiteral("生成完毕")) ++finished;
     return MessageAnswer::Ok;
   };

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "core/services.h"
 #include "core/text/charset.h"
 #include "core/text/files.h"
 #include "fakes/baidu_search.h"
@@ -40,7 +41,7 @@
 #include "links/external_links_window.h"
 #include "research/banned_filter.h"
 #include "research/banned_filter_window.h"
-#include "shell/tools.h"
+#include "shell/services.h"
 #include "support/test_support.h"
 
 using namespace tessaly;
@@ -174,7 +175,7 @@ void banned_filter(const test::TempFolder& folder) {
     urls += banned_search_url(k) + "\n";
   }
   bool done = false;
-  ui_hooks().message_box = [&](const QString&, MessageFlags, const QString&) {
+  window_services()->hooks.message_box = [&](const QString&, MessageFlags, const QString&) {
     done = true;
     return MessageAnswer::Ok;
   };
@@ -209,13 +210,14 @@ void banned_filter(const test::TempFolder& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  Services services;  // the program's, in force as in the program
+  ServicesInForce services_in_force(services);
   QApplication app(argc, argv);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-  register_all_tools();
   const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   test::TempFolder folder;
-  set_program_folder(folder.path());
+  services.set_program_folder(folder.path());
 
   fakes::FakeServer server;
   fakes::FakeLinkTarget target(server);

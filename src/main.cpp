@@ -11,6 +11,7 @@
 #include "gui/browser.h"
 #include "gui/language.h"
 #include "shell/main_window.h"
+#include "shell/services.h"
 
 namespace {
 
@@ -43,6 +44,10 @@ void quit_after_start(tessaly::MainWindow& window) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // The program's services, in force while it runs (and after the application object, which
+  // ends the last browser and worker threads).
+  tessaly::Services services;
+  tessaly::ServicesInForce services_in_force(services);
   // The embedded browser needs shared GL contexts before the application exists.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "core/http/endpoints.h"
 #include "core/http/pacing.h"
+#include "core/services.h"
 #include "core/text/charset.h"
 #include "core/text/files.h"
 #include "core/version.h"
@@ -126,9 +126,9 @@ class StopOnSignal {
 };
 
 // Points the services at the file's hosts; a usage error when it cannot be read.
-void load_endpoints(const std::string& path) {
+void load_endpoints(Network& network, const std::string& path) {
   if (!file_exists(path)) throw UsageError("cannot read the endpoints file " + path);
-  set_endpoint_overrides(read_file(path));
+  network.set_endpoint_overrides(read_file(path));
 }
 
 int run(const Command& command, const std::vector<std::string>& words) {
@@ -136,6 +136,9 @@ int run(const Command& command, const std::vector<std::string>& words) {
   known.insert(known.end(), kCommonOptions.begin(), kCommonOptions.end());
   if (command.network) known.insert(known.end(), kNetworkOptions.begin(), kNetworkOptions.end());
 
+  // The run's program folder, network and results store.
+  CoreServices services;
+  ServicesInForce services_in_force(services);
   Job job;
   std::unique_ptr<Output> out;
   Args args;
@@ -149,9 +152,9 @@ int run(const Command& command, const std::vector<std::string>& words) {
       throw UsageError("takes no input files (" + args.inputs().front() + ")");
     std::string format = args.choice("format", "text", {"text", "csv", "jsonl"});
     bool gbk_text = args.choice("encoding", "utf8", {"utf8", "gbk"}) == "gbk";
-    if (args.has("program-folder")) set_program_folder(args.value("program-folder"));
+    if (args.has("program-folder")) services.set_program_folder(args.value("program-folder"));
     if (command.network) {
-      if (args.has("endpoints")) load_endpoints(args.value("endpoints"));
+      if (args.has("endpoints")) load_endpoints(services.network(), args.value("endpoints"));
       RequestPacing pacing = configured_pacing(RequestPacing{.retries = 3});
       pacing.per_second = args.decimal("rate", pacing.per_second);
       pacing.retries = static_cast<int>(args.number("retries", pacing.retries, 0, 100));
@@ -167,9 +170,9 @@ int run(const Command& command, const std::vector<std::string>& words) {
   }
 
   Problems problems;
-  store::StoreService store(args.value("db"), !args.has("no-record"));
+  services.store().configure(args.value("db"), !args.has("no-record"));
   Context context{args, job, *out, problems};
-  context.store = &store;
+  context.store = &services.store();
   std::string usage, write_error;
   out->on_write_error([&](const std::string& why) {
     write_error = why;

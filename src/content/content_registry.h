@@ -1,5 +1,6 @@
 #pragma once
 namespace tessaly {
+class ToolRegistry;
 // Declares the content and text tools in the tool registry.
-void register_content_tools();
+void register_content_tools(ToolRegistry& tools);
 }  // namespace tessaly

@@ -99,11 +99,6 @@ const Text& record_id_of(const Dns51RecordIds& ids, DnsRecord record) {
 
 }  // namespace
 
-Dns51Client& Dns51Client::instance() {
-  static Dns51Client client;
-  return client;
-}
-
 Text Dns51Client::request(Job& job, std::string_view path_and_query, HttpMethod method, std::string_view body,
                           std::string& jar) {
   return response_text(exchange(job, path_and_query, method, body, jar).body);
@@ -202,15 +197,6 @@ std::string Dns51Client::session_id_pair() const {
 void Dns51Client::set_saved_cookies(std::string cookies) {
   std::lock_guard lock(mutex_);
   saved_cookies_ = std::move(cookies);
-}
-
-void Dns51Client::set_session(bool logged_in, std::string login_cookies, std::string saved_cookies,
-                              std::string session_id_pair) {
-  std::lock_guard lock(mutex_);
-  logged_in_ = logged_in;
-  login_cookies_ = std::move(login_cookies);
-  saved_cookies_ = std::move(saved_cookies);
-  session_id_pair_ = std::move(session_id_pair);
 }
 
 std::string dns51_login_body(std::string_view email, std::string_view password) {

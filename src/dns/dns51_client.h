@@ -14,12 +14,11 @@
 
 namespace tessaly {
 
-// The process-wide 51dns session. Its fields are read and replaced by the window thread and by
-// workers; every access takes the session's lock, and no lock is held across a request.
+// A 51dns session: the program keeps one (shell/services.h) for its page and its domain
+// manager. Its fields are read and replaced by the window thread and by workers; every access
+// takes the session's lock, and no lock is held across a request.
 class Dns51Client : public DnsConsole {
  public:
-  static Dns51Client& instance();
-
   // GETs the login page for a fresh cookie set, POSTs the login form (both values
   // percent-encoded) and judges the answer: "failed", else "successful", else no verdict. A
   // request without an answer ends the attempt with its reason.
@@ -38,9 +37,6 @@ class Dns51Client : public DnsConsole {
   std::string saved_cookies() const;
   std::string session_id_pair() const;
   void set_saved_cookies(std::string cookies);
-  // Replaces every field (tests and a fresh program state).
-  void set_session(bool logged_in, std::string login_cookies, std::string saved_cookies,
-                   std::string session_id_pair);
 
   // A request with the caller's jar (sent, then merged with the answer's cookies).
   Text request(Job& job, std::string_view path_and_query, HttpMethod method, std::string_view body,

@@ -12,11 +12,11 @@
 
 namespace tessaly {
 
-Dns51ManagerWindow::Dns51ManagerWindow(QWidget* parent)
+Dns51ManagerWindow::Dns51ManagerWindow(Dns51Client& console, QWidget* parent)
     : DnsManagerWindow(
           {
               .window = kWindow,
-              .console = &Dns51Client::instance(),
+              .console = &console,
               .columns = {{QStringLiteral("     |"), 80},
                           {QStringLiteral("域名"), 150},
                           {QStringLiteral("domainsID"), 120}},

@@ -5,13 +5,16 @@
 
 namespace tessaly {
 
+class Dns51Client;
+
 class LineBox;
 
 class Dns51ManagerWindow : public DnsManagerWindow {
   Q_OBJECT
  public:
   static constexpr int kWindow = 4;
-  explicit Dns51ManagerWindow(QWidget* parent = nullptr);
+  // `console`: the program's session.
+  explicit Dns51ManagerWindow(Dns51Client& console, QWidget* parent = nullptr);
 
  private:
   void release_51dns_listing();

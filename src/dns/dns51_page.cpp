@@ -6,10 +6,10 @@
 
 namespace tessaly {
 
-Dns51Page::Dns51Page(QWidget* parent)
+Dns51Page::Dns51Page(Dns51Client& console, QWidget* parent)
     : DnsBatchPage(
           {
-              .console = &Dns51Client::instance(),
+              .console = &console,
               .frame = "分组框1",
               .login_group = QStringLiteral("51dns帐号登录"),
               .email_label = QStringLiteral("51dns邮箱："),

@@ -5,10 +5,13 @@
 
 namespace tessaly {
 
+class Dns51Client;
+
 class Dns51Page : public DnsBatchPage {
   Q_OBJECT
  public:
-  explicit Dns51Page(QWidget* parent = nullptr);
+  // `console`: the program's session.
+  explicit Dns51Page(Dns51Client& console, QWidget* parent = nullptr);
 };
 
 }  // namespace tessaly

@@ -1,6 +1,6 @@
 #pragma once
 // What the DNSPod and 51dns clients share: cookie helpers over a CookieJar text and over the
-// process cookie store, form-value encoding, the domain/IP pairing of the batch pages, and the
+// program's cookie store, form-value encoding, the domain/IP pairing of the batch pages, and the
 // record choices of a batch. Texts are GBK.
 #include <mutex>
 #include <optional>
@@ -21,9 +21,9 @@ Text cookie_value(std::string& jar, std::string_view name, bool value_only);
 // Appends "name=value" to a jar as one more cookie.
 void add_cookie(std::string& jar, std::string_view pair);
 
-// The cookies the process cookie store holds for `domain` (all, or only `name` as "name=value").
+// The cookies the program's cookie store holds for `domain` (all, or only `name` as "name=value").
 Text read_site_cookies(std::string_view domain, std::string_view name = {});
-// Expires every cookie the process cookie store holds for `domain`.
+// Expires every cookie the program's cookie store holds for `domain`.
 void clear_site_cookies(std::string_view domain);
 
 // The cookie domain of a remote service: its host without port, reduced to the last two labels

@@ -50,7 +50,7 @@ class DnsConsole {
   virtual DnsLoginResult login(Job& job, std::string_view email, std::string_view password) = 0;
   // The latest login attempt succeeded (a logout leaves this as it is).
   virtual bool logged_in() const = 0;
-  // Expires the service's cookies in the process cookie store. The session's own cookies are
+  // Expires the service's cookies in the program's cookie store. The session's own cookies are
   // kept, and nothing is sent to the service.
   virtual void logout() = 0;
 

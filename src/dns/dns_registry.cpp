@@ -9,19 +9,19 @@
 
 namespace tessaly {
 
-void register_dns_tools() {
-  register_tool({.page = 1, .create = [](QWidget* p) -> QWidget* { return new DnspodPage(p); }});
-  register_tool({.page = 5, .create = [](QWidget* p) -> QWidget* { return new Dns51Page(p); }});
-  register_tool({.window = Dns51ManagerWindow::kWindow,
-                 .title = "51dns获取域名记录|批量删除域名记录",
-                 .width = 565,
-                 .height = 477,
-                 .create = [](QWidget* p) -> QWidget* { return new Dns51ManagerWindow(p); }});
-  register_tool({.window = DnspodManagerWindow::kWindow,
-                 .title = "dnspod域名管理",
-                 .width = 755,
-                 .height = 492,
-                 .create = [](QWidget* p) -> QWidget* { return new DnspodManagerWindow(p); }});
+void register_dns_tools(ToolRegistry& tools, DnspodClient& dnspod, Dns51Client& dns51) {
+  tools.add({.page = 1, .create = [&dnspod](QWidget* p) -> QWidget* { return new DnspodPage(dnspod, p); }});
+  tools.add({.page = 5, .create = [&dns51](QWidget* p) -> QWidget* { return new Dns51Page(dns51, p); }});
+  tools.add({.window = Dns51ManagerWindow::kWindow,
+             .title = "51dns获取域名记录|批量删除域名记录",
+             .width = 565,
+             .height = 477,
+             .create = [&dns51](QWidget* p) -> QWidget* { return new Dns51ManagerWindow(dns51, p); }});
+  tools.add({.window = DnspodManagerWindow::kWindow,
+             .title = "dnspod域名管理",
+             .width = 755,
+             .height = 492,
+             .create = [&dnspod](QWidget* p) -> QWidget* { return new DnspodManagerWindow(dnspod, p); }});
 }
 
 }  // namespace tessaly

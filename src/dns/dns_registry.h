@@ -1,5 +1,9 @@
 #pragma once
 namespace tessaly {
-// Declares the DNS pages and windows in the tool registry.
-void register_dns_tools();
+class ToolRegistry;
+class DnspodClient;
+class Dns51Client;
+// Declares the DNS pages and windows in the tool registry; each console's page and domain
+// manager share the program's session with it.
+void register_dns_tools(ToolRegistry& tools, DnspodClient& dnspod, Dns51Client& dns51);
 }  // namespace tessaly

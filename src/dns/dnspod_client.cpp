@@ -46,11 +46,6 @@ constexpr RecordStep kRecordSteps[] = {
 
 }  // namespace
 
-DnspodClient& DnspodClient::instance() {
-  static DnspodClient client;
-  return client;
-}
-
 HttpResponse DnspodClient::request(Job& job, const std::string& url, HttpMethod method,
                                    std::string_view body) {
   return session_request(job, mutex_, session_cookies_, url, method, body);
@@ -126,13 +121,6 @@ std::string DnspodClient::session_cookies() const {
 std::string DnspodClient::xsrf_pair() const {
   std::lock_guard lock(mutex_);
   return xsrf_pair_;
-}
-
-void DnspodClient::set_session(std::string cookies, std::string xsrf_pair) {
-  std::lock_guard lock(mutex_);
-  logged_in_ = false;
-  session_cookies_ = std::move(cookies);
-  xsrf_pair_ = std::move(xsrf_pair);
 }
 
 const std::string& dnspod_login_marker() {

@@ -14,12 +14,11 @@
 
 namespace tessaly {
 
-// The process-wide DNSPod session. Its fields are read and replaced by the window thread and by
-// workers; every access takes the session's lock, and no lock is held across a request.
+// A DNSPod session: the program keeps one (shell/services.h) for its page and its domain
+// manager. Its fields are read and replaced by the window thread and by workers; every access
+// takes the session's lock, and no lock is held across a request.
 class DnspodClient : public DnsConsole {
  public:
-  static DnspodClient& instance();
-
   // GETs "/Login" (collects the console's cookies), POSTs the login form to "/Auth/Login",
   // refreshes the token pair (also on failure) and succeeds when the success marker came back;
   // any other answer with a status is a refusal, one without a status has no verdict. A request
@@ -45,8 +44,6 @@ class DnspodClient : public DnsConsole {
 
   std::string session_cookies() const;
   std::string xsrf_pair() const;
-  // Replaces both fields and logs out (tests and a fresh program state).
-  void set_session(std::string cookies, std::string xsrf_pair);
 
  private:
   // One request with a copy of the jar; the cookies it returns are merged into the session jar.

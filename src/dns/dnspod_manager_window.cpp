@@ -20,11 +20,11 @@
 
 namespace tessaly {
 
-DnspodManagerWindow::DnspodManagerWindow(QWidget* parent)
+DnspodManagerWindow::DnspodManagerWindow(DnspodClient& console, QWidget* parent)
     : DnsManagerWindow(
           {
               .window = kWindow,
-              .console = &DnspodClient::instance(),
+              .console = &console,
               .columns = {{QStringLiteral("域名"), 100},
                           {QStringLiteral("域名ID"), 80},
                           {QStringLiteral("序号"), 50},

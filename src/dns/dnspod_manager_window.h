@@ -8,13 +8,16 @@ class QLineEdit;
 
 namespace tessaly {
 
+class DnspodClient;
+
 class LineBox;
 
 class DnspodManagerWindow : public DnsManagerWindow {
   Q_OBJECT
  public:
   static constexpr int kWindow = 17;
-  explicit DnspodManagerWindow(QWidget* parent = nullptr);
+  // `console`: the program's session.
+  explicit DnspodManagerWindow(DnspodClient& console, QWidget* parent = nullptr);
 
  private:
   void refresh_dnspod_domains();

@@ -7,10 +7,10 @@
 
 namespace tessaly {
 
-DnspodPage::DnspodPage(QWidget* parent)
+DnspodPage::DnspodPage(DnspodClient& console, QWidget* parent)
     : DnsBatchPage(
           {
-              .console = &DnspodClient::instance(),
+              .console = &console,
               .frame = "分组框2",
               .login_group = QStringLiteral("dnspod帐号登录"),
               .email_label = QStringLiteral("dnspod邮箱："),

@@ -5,10 +5,13 @@
 
 namespace tessaly {
 
+class DnspodClient;
+
 class DnspodPage : public DnsBatchPage {
   Q_OBJECT
  public:
-  explicit DnspodPage(QWidget* parent = nullptr);
+  // `console`: the program's session.
+  explicit DnspodPage(DnspodClient& console, QWidget* parent = nullptr);
 };
 
 }  // namespace tessaly

@@ -31,7 +31,8 @@ class BoxSink : public AccessSink {
 
 }  // namespace
 
-AccessTestWindow::AccessTestWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
+AccessTestWindow::AccessTestWindow(store::StoreService& store_service, QWidget* parent)
+    : ToolWindow(kWindow, parent), store_service_(store_service) {
   auto* site_group = make_group(this, "", QStringLiteral("请输入你的网站域名"));
   sites_ = make_counted_list(site_group, "编辑框域名框", "编辑框域名个数", QStringLiteral("个数："));
   sites_->setPlainText(data_text("samples/access_sites.txt"));
@@ -90,20 +91,21 @@ void AccessTestWindow::toggle_access_test() {
   set_box_text(results_, {});
   LineBox* results = results_;
   LineBox* flagged = flagged_;
-  task_->start([sites = box_lines(sites_), results, flagged](Bridge& bridge) {
-    BoxSink sink(bridge, results);
-    WindowRecording recording(bridge, store::Tool::Access);
-    monitor::AccessRecording recorded(sink, recording.run());
-    run_access_test(bridge.job(), sites, recorded);
-    // Counted from the box as it stands after the run, typed lines included.
-    TextList found = flagged_domains(bridge.call([results] { return box_text(results); }));
-    Text lines;
-    for (const Text& d : found) lines += d + "\r\n";
-    if (!lines.empty()) bridge.append(flagged, lines);
-    bridge.message_box(
-        from_gbk(access_summary(static_cast<int>(found.size())) + failures_tail(sink.counts())), {},
-        QStringLiteral("友情提示"));
-  });
+  task_->start(
+      [sites = box_lines(sites_), results, flagged, &store_service = store_service_](Bridge& bridge) {
+        BoxSink sink(bridge, results);
+        WindowRecording recording(bridge, store_service, store::Tool::Access);
+        monitor::AccessRecording recorded(sink, recording.run());
+        run_access_test(bridge.job(), sites, recorded);
+        // Counted from the box as it stands after the run, typed lines included.
+        TextList found = flagged_domains(bridge.call([results] { return box_text(results); }));
+        Text lines;
+        for (const Text& d : found) lines += d + "\r\n";
+        if (!lines.empty()) bridge.append(flagged, lines);
+        bridge.message_box(
+            from_gbk(access_summary(static_cast<int>(found.size())) + failures_tail(sink.counts())), {},
+            QStringLiteral("友情提示"));
+      });
 }
 
 }  // namespace tessaly

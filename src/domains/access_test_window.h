@@ -5,6 +5,10 @@
 
 namespace tessaly {
 
+namespace store {
+class StoreService;
+}
+
 class LineBox;
 class WorkerTask;
 
@@ -12,7 +16,8 @@ class AccessTestWindow : public ToolWindow {
   Q_OBJECT
  public:
   static constexpr int kWindow = 5;
-  explicit AccessTestWindow(QWidget* parent = nullptr);
+  // `store_service`: where its runs are recorded (the program's).
+  explicit AccessTestWindow(store::StoreService& store_service, QWidget* parent = nullptr);
 
   void toggle_access_test();
   WorkerTask* task() const { return task_; }
@@ -22,6 +27,7 @@ class AccessTestWindow : public ToolWindow {
   LineBox* results_;
   LineBox* flagged_;
   WorkerTask* task_;
+  store::StoreService& store_service_;
 };
 
 }  // namespace tessaly

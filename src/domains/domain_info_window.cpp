@@ -68,7 +68,8 @@ class IpListSink : public IpQuerySink {
 
 }  // namespace
 
-DomainInfoWindow::DomainInfoWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
+DomainInfoWindow::DomainInfoWindow(store::StoreService& store_service, QWidget* parent)
+    : ToolWindow(kWindow, parent), store_service_(store_service) {
   auto* input = make_group(this, "", QStringLiteral("输入域名一行一个"));
   domains_ = make_list_box(input, "编辑框域名框", data_text("samples/lookup_domains.txt"));
   auto* count = make_line_box(input, "编辑框1");
@@ -178,16 +179,17 @@ void DomainInfoWindow::toggle_whois_query() {
   QLineEdit* delay = delay_;
   ReportList* list = rows_;
   LineBox* status = status_;
-  whois_task_->start([options = std::move(options), delay, list, status](Bridge& bridge) {
-    WhoisOptions o = options;
-    o.delay_ms = [&bridge, delay] { return bridge.call([delay] { return to_int(box_text(delay)); }); };
-    WhoisListSink sink(bridge, list, status);
-    WindowRecording recording(bridge, store::Tool::Whois);
-    monitor::WhoisRecording recorded(sink, recording.run());
-    run_whois_query(bridge.job(), o, recorded);
-    bridge.message_box(QStringLiteral("查询完毕") + from_gbk(failures_tail(sink.counts())), {},
-                       QStringLiteral("友情提示"));
-  });
+  whois_task_->start(
+      [options = std::move(options), delay, list, status, &store_service = store_service_](Bridge& bridge) {
+        WhoisOptions o = options;
+        o.delay_ms = [&bridge, delay] { return bridge.call([delay] { return to_int(box_text(delay)); }); };
+        WhoisListSink sink(bridge, list, status);
+        WindowRecording recording(bridge, store_service, store::Tool::Whois);
+        monitor::WhoisRecording recorded(sink, recording.run());
+        run_whois_query(bridge.job(), o, recorded);
+        bridge.message_box(QStringLiteral("查询完毕") + from_gbk(failures_tail(sink.counts())), {},
+                           QStringLiteral("友情提示"));
+      });
 }
 
 void DomainInfoWindow::toggle_ip_query() {
@@ -201,9 +203,9 @@ void DomainInfoWindow::toggle_ip_query() {
   TextList domains = box_lines(domains_);
   last_query_count_ = static_cast<int>(domains.size());
   ReportList* list = rows_;
-  ip_task_->start([domains = std::move(domains), list](Bridge& bridge) {
+  ip_task_->start([domains = std::move(domains), list, &store_service = store_service_](Bridge& bridge) {
     IpListSink sink(bridge, list);
-    WindowRecording recording(bridge, store::Tool::Ip);
+    WindowRecording recording(bridge, store_service, store::Tool::Ip);
     monitor::IpQueryRecording recorded(sink, recording.run());
     run_ip_query(bridge.job(), domains, recorded);
     bridge.message_box(QStringLiteral("查询完毕") + from_gbk(failures_tail(sink.counts())));

@@ -10,6 +10,10 @@ class QRadioButton;
 
 namespace tessaly {
 
+namespace store {
+class StoreService;
+}
+
 class LineBox;
 class ReportList;
 class WorkerTask;
@@ -18,7 +22,8 @@ class DomainInfoWindow : public ToolWindow {
   Q_OBJECT
  public:
   static constexpr int kWindow = 9;
-  explicit DomainInfoWindow(QWidget* parent = nullptr);
+  // `store_service`: where its runs are recorded (the program's).
+  explicit DomainInfoWindow(store::StoreService& store_service, QWidget* parent = nullptr);
 
   void toggle_whois_query();
   void toggle_ip_query();
@@ -47,6 +52,7 @@ class DomainInfoWindow : public ToolWindow {
   WorkerTask* ip_task_;
   int last_query_count_ = 0;
   JobState whois_state_ = JobState::Idle;
+  store::StoreService& store_service_;
 };
 
 }  // namespace tessaly

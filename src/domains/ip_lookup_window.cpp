@@ -50,7 +50,8 @@ class LookupListSink : public IpLookupSink {
 
 }  // namespace
 
-IpLookupWindow::IpLookupWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
+IpLookupWindow::IpLookupWindow(store::StoreService& store_service, QWidget* parent)
+    : ToolWindow(kWindow, parent), store_service_(store_service) {
   domains_ = make_list_box(nullptr, "编辑框1", data_text("samples/lookup_domains.txt"));
   auto* input = framed(this, QStringLiteral("输入域名一行一个"), domains_);
   input->setFixedWidth(200);
@@ -82,9 +83,10 @@ void IpLookupWindow::start_ip_lookup() {
   auto* task = new WorkerTask(this);
   connect(task, &WorkerTask::finished, task, &QObject::deleteLater);
   ReportList* list = rows_;
-  task->start([domains = box_lines(domains_), list, outcomes = &outcomes_](Bridge& bridge) {
+  task->start([domains = box_lines(domains_), list, outcomes = &outcomes_,
+               &store_service = store_service_](Bridge& bridge) {
     LookupListSink sink(bridge, list, outcomes);
-    WindowRecording recording(bridge, store::Tool::Ip);
+    WindowRecording recording(bridge, store_service, store::Tool::Ip);
     monitor::IpLookupRecording recorded(sink, recording.run());
     run_ip_lookup(bridge.job(), domains, recorded);
     // A run that got every answer ends silently; one that did not says how many failed.

@@ -10,6 +10,10 @@
 
 namespace tessaly {
 
+namespace store {
+class StoreService;
+}
+
 class LineBox;
 class ReportList;
 
@@ -17,7 +21,8 @@ class IpLookupWindow : public ToolWindow {
   Q_OBJECT
  public:
   static constexpr int kWindow = 30;
-  explicit IpLookupWindow(QWidget* parent = nullptr);
+  // `store_service`: where its runs are recorded (the program's).
+  explicit IpLookupWindow(store::StoreService& store_service, QWidget* parent = nullptr);
 
   // 按钮开始查询: a new run over the box's lines, appending to the list.
   void start_ip_lookup();
@@ -28,6 +33,7 @@ class IpLookupWindow : public ToolWindow {
   LineBox* domains_;
   ReportList* rows_;
   std::vector<ItemOutcome> outcomes_;  // of each row of the list, once its lookup has ended
+  store::StoreService& store_service_;
 };
 
 class DomainIpListsWindow : public ToolWindow {

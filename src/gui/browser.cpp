@@ -55,13 +55,14 @@ QUrl origin_of(const StoredCookie& s) {
                                 (s.path.empty() ? std::string("/") : s.path)));
 }
 
-// Copies every change of either store into the other. The process store reports changes from
-// any thread without saying what changed; its reports are gathered into one comparison on the
-// window thread. The mirror keeps a change applied from one side from bouncing back.
+// Copies every change of either store into the other. The request layer's store (that of the
+// network in force) reports changes from any thread without saying what changed; its reports are gathered
+// into one comparison on the window thread. The mirror keeps a change applied from one side from bouncing
+// back.
 class CookieBridge : public QObject {
  public:
   CookieBridge(QWebEngineCookieStore* browser, QObject* parent) : QObject(parent), browser_(browser) {
-    instance_ = this;
+    instance_.store(this);
     connect(browser_, &QWebEngineCookieStore::cookieAdded, this, [this](const QNetworkCookie& c) {
       StoredCookie s = from_browser(c);
       if (mirror_.browser_added(s)) cookie_store_put(s);
@@ -72,18 +73,15 @@ class CookieBridge : public QObject {
       s.expires = 1;  // an expiry in the past deletes it
       cookie_store_put(s);
     });
-    set_cookie_store_listener(&CookieBridge::schedule_sync);
     sync_from_store();
   }
 
-  ~CookieBridge() override {
-    set_cookie_store_listener({});
-    instance_ = nullptr;
-  }
+  ~CookieBridge() override { instance_.store(nullptr); }
 
- private:
+  // The store in force may have changed (any thread): one comparison is queued for the window
+  // thread. Nothing before the bridge exists.
   static void schedule_sync() {
-    if (sync_pending_.exchange(true)) return;
+    if (!instance_.load() || sync_pending_.exchange(true)) return;
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) {
       sync_pending_ = false;
@@ -93,7 +91,7 @@ class CookieBridge : public QObject {
         app,
         [] {
           sync_pending_ = false;
-          if (instance_) instance_->sync_from_store();
+          if (CookieBridge* bridge = instance_.load()) bridge->sync_from_store();
         },
         Qt::QueuedConnection);
   }
@@ -104,13 +102,16 @@ class CookieBridge : public QObject {
     for (const StoredCookie& c : changes.set) browser_->setCookie(to_browser(c), origin_of(c));
   }
 
+ private:
   QWebEngineCookieStore* browser_;
   CookieMirror mirror_;
-  static inline CookieBridge* instance_ = nullptr;  // window thread only
+  static inline std::atomic<CookieBridge*> instance_{nullptr};  // set and cleared on the window thread
   static inline std::atomic<bool> sync_pending_{false};
 };
 
 }  // namespace
+
+void browser_cookies_may_have_changed() { CookieBridge::schedule_sync(); }
 
 QWebEngineProfile* browser_profile() {
   static QPointer<QWebEngineProfile> profile;

@@ -1,9 +1,9 @@
 #pragma once
 // The embedded browsers. Every browser control shows its pages through one shared profile:
-// - its cookies are the request layer's process cookie store, bridged both ways through the two
-//   stores' change notifications, so a login made in a browser is sent by later requests made
-//   without a cookie jar, a cookie such a request received is seen by the pages, and a site's
-//   cookies cleared on one side (a DNS console logout) are gone from the other;
+// - its cookies are the request layer's cookie store (that of the network in force), bridged both
+//   ways through the two stores' change notifications, so a login made in a browser is sent by later requests
+//   made without a cookie jar, a cookie such a request received is seen by the pages, and a site's cookies
+//   cleared on one side (a DNS console logout) are gone from the other;
 // - its User-Agent is the engine's own (the crawler-identity browser poses as a crawler in a
 //   profile of its own, so no other browser ever carries that identity);
 // - it keeps nothing on disk and caches no responses, so every load asks the site again, as the
@@ -21,9 +21,14 @@ class QWidget;
 
 namespace tessaly {
 
-// The shared profile, made (and bridged to the process cookie store) on first use. Making it
+// The shared profile, made (and bridged to the cookie store) on first use. Making it
 // starts the browser engine, which holds the window thread for a tenth to a quarter of a second.
 QWebEngineProfile* browser_profile();
+
+// Tells the shared profile that the cookie store in force may have changed (from any thread; the
+// window services make it their network's cookie listener). Nothing happens before the profile
+// exists.
+void browser_cookies_may_have_changed();
 
 // Makes the shared profile shortly after `window` has been painted for the first time, while
 // the user is still looking at it, so that the first browser page or window shown later does not

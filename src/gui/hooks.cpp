@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+#include "gui/window_services.h"
+
 namespace tessaly {
 namespace {
 
@@ -28,7 +30,9 @@ void widen_to_caption(QMessageBox& box) {
                   grid->columnCount());
 }
 
-UiHooks real_hooks() {
+}  // namespace
+
+UiHooks real_ui_hooks() {
   UiHooks h;
   h.message_box = [](const QString& text, MessageFlags flags, const QString& caption) {
     QMessageBox box(QApplication::activeWindow());
@@ -68,14 +72,11 @@ UiHooks real_hooks() {
   return h;
 }
 
-}  // namespace
-
-UiHooks& ui_hooks() {
-  static UiHooks hooks = real_hooks();
-  return hooks;
+const UiHooks& ui_hooks() {
+  if (WindowServices* services = window_services()) return services->hooks;
+  static const UiHooks real = real_ui_hooks();
+  return real;
 }
-
-void reset_ui_hooks() { ui_hooks() = real_hooks(); }
 
 QString default_caption() { return QStringLiteral("信息："); }
 

@@ -51,10 +51,11 @@ struct UiHooks {
   std::function<void()> quit_application;
 };
 
-// The hooks in force; the defaults show real dialogs and use the real clipboard and shell.
-UiHooks& ui_hooks();
-// Puts the real implementations back (tests call it when they finish).
-void reset_ui_hooks();
+// The real ones: dialogs, the clipboard and the desktop shell.
+UiHooks real_ui_hooks();
+// The hooks in force: those of the window services in force (gui/window_services.h; a test
+// answers them there), else the real ones.
+const UiHooks& ui_hooks();
 
 // The program's operations, routed through the hooks. Call them on the window thread.
 MessageAnswer message_box(const QString& text, MessageFlags flags = {}, const QString& caption = QString());

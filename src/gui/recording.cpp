@@ -5,13 +5,8 @@
 
 namespace tessaly {
 
-store::StoreService& window_store() {
-  static store::StoreService service;
-  return service;
-}
-
-WindowRecording::WindowRecording(Bridge& bridge, store::Tool tool)
-    : bridge_(bridge), run_(&window_store(), tool, &bridge.job()) {}
+WindowRecording::WindowRecording(Bridge& bridge, store::StoreService& store, store::Tool tool)
+    : bridge_(bridge), run_(&store, tool, &bridge.job()) {}
 
 WindowRecording::~WindowRecording() {
   const store::StoreStatus status = run_.end();

@@ -2,39 +2,46 @@
 
 #include <algorithm>
 
+#include "gui/window_services.h"
+
 namespace tessaly {
-namespace {
 
-std::vector<ToolEntry>& entries() {
-  static std::vector<ToolEntry> all;
-  return all;
-}
-
-}  // namespace
-
-void register_tool(ToolEntry entry) {
-  auto& all = entries();
-  auto same = std::find_if(all.begin(), all.end(), [&](const ToolEntry& e) {
+void ToolRegistry::add(ToolEntry entry) {
+  auto same = std::find_if(entries_.begin(), entries_.end(), [&](const ToolEntry& e) {
     return entry.window ? e.window == entry.window : (e.window == 0 && e.page == entry.page);
   });
-  if (same != all.end())
+  if (same != entries_.end())
     *same = std::move(entry);
   else
-    all.push_back(std::move(entry));
+    entries_.push_back(std::move(entry));
 }
 
-const std::vector<ToolEntry>& registered_tools() { return entries(); }
-
-const ToolEntry* window_entry(int window) {
-  for (const auto& e : entries())
+const ToolEntry* ToolRegistry::window(int window) const {
+  for (const auto& e : entries_)
     if (window && e.window == window) return &e;
   return nullptr;
 }
 
-const ToolEntry* page_entry(int page) {
-  for (const auto& e : entries())
+const ToolEntry* ToolRegistry::page(int page) const {
+  for (const auto& e : entries_)
     if (e.window == 0 && e.page == page) return &e;
   return nullptr;
+}
+
+const std::vector<ToolEntry>& registered_tools() {
+  static const std::vector<ToolEntry> none;
+  WindowServices* services = window_services();
+  return services ? services->tools.entries() : none;
+}
+
+const ToolEntry* window_entry(int window) {
+  WindowServices* services = window_services();
+  return services ? services->tools.window(window) : nullptr;
+}
+
+const ToolEntry* page_entry(int page) {
+  WindowServices* services = window_services();
+  return services ? services->tools.page(page) : nullptr;
 }
 
 }  // namespace tessaly

@@ -2,6 +2,7 @@
 // The one table of tools. Each tool folder declares its windows and pages once, in its registry
 // file (id, title, size, launcher buttons, factory); the shell builds the toolbox, the pages and
 // the tool windows from these declarations and is the only place that includes tool folders.
+// The table belongs to the window services (gui/window_services.h), which the shell makes.
 #include <QString>
 
 #include <functional>
@@ -33,8 +34,22 @@ struct ToolEntry {
   std::function<QWidget*(QWidget* parent)> create{};
 };
 
-// Adds an entry; a second entry for the same window or page replaces the first.
-void register_tool(ToolEntry entry);
+// The table of tools of one program: each tool folder adds its entries (its registry file,
+// given the services its tools need); the shell builds the toolbox, the pages and the tool windows
+// from them.
+class ToolRegistry {
+ public:
+  // Adds an entry; a second entry for the same window or page replaces the first.
+  void add(ToolEntry entry);
+  const std::vector<ToolEntry>& entries() const { return entries_; }
+  const ToolEntry* window(int window) const;
+  const ToolEntry* page(int page) const;
+
+ private:
+  std::vector<ToolEntry> entries_;
+};
+
+// The tools of the window services in force (gui/window_services.h); none without them.
 const std::vector<ToolEntry>& registered_tools();
 const ToolEntry* window_entry(int window);
 const ToolEntry* page_entry(int page);

@@ -48,16 +48,12 @@ Text pick_domain(const TextList& domains) {
 
 bool link_succeeded(std::string_view page) { return find_text(page, "title") != kNotFound; }
 
-LinkTotals& link_totals() {
-  static LinkTotals totals;
-  return totals;
-}
-
 Text totals_text(long long successes, long long failures) {
   return gbk("成功：") + to_text(successes) + gbk("个，失败：") + to_text(failures) + gbk("个");
 }
 
-LinkResult request_link(Job& job, std::string_view url_template, const TextList& domains) {
+LinkResult request_link(Job& job, std::string_view url_template, const TextList& domains,
+                        LinkTotals& totals) {
   LinkResult result;
   HttpResponse response = session_request(link_url(url_template, pick_domain(domains)), {.job = &job});
   result.page = to_text_bytes(response.body);
@@ -67,7 +63,7 @@ LinkResult request_link(Job& job, std::string_view url_template, const TextList&
   }
   const bool success = link_succeeded(result.page);
   result.outcome = success ? ItemOutcome::Result : ItemOutcome::Failed;
-  ++(success ? link_totals().successes : link_totals().failures);
+  ++(success ? totals.successes : totals.failures);
   return result;
 }
 
@@ -77,7 +73,7 @@ void run_link_passes(Job& job, const LinkPassOptions& options, LinkPassSink& sin
                 .work =
                     [&](int row, int) {
                       sink.requested(row, request_link(job, options.templates[static_cast<size_t>(row)],
-                                                       options.domains));
+                                                       options.domains, *options.totals));
                     },
                 .progress = {}};
   run_pooled(job, plan, work);

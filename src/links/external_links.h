@@ -1,8 +1,9 @@
 #pragma once
 // External link tool: requests URL templates of other sites with one of the user's domains in
 // place of "{$url}", so that those sites record the domain. A request whose page contains
-// "title" counts as a success. The success and failure totals are program-wide: they count
-// across runs and across re-openings of the window until the program ends.
+// "title" counts as a success. The success and failure totals are the program's (its Services
+// keep them, shell/services.h): they count across runs and across re-openings of the window
+// until the program ends.
 #include <atomic>
 #include <functional>
 #include <string>
@@ -44,8 +45,6 @@ struct LinkTotals {
   std::atomic<long long> successes{0};
   std::atomic<long long> failures{0};
 };
-// The program's totals.
-LinkTotals& link_totals();
 // "成功：S个，失败：F个".
 Text totals_text(long long successes, long long failures);
 
@@ -56,8 +55,9 @@ struct LinkResult {
   ItemOutcome outcome = ItemOutcome::Failed;
 };
 // One request of a run: a random domain into the template, GET without cookies, the success
-// test, and the result counted in the totals (a rate limited request is not counted).
-LinkResult request_link(Job& job, std::string_view url_template, const TextList& domains);
+// test, and the result counted in `totals` (a rate limited request is not counted).
+LinkResult request_link(Job& job, std::string_view url_template, const TextList& domains,
+                        LinkTotals& totals);
 
 struct LinkPassOptions {
   TextList templates;
@@ -65,6 +65,7 @@ struct LinkPassOptions {
   // How many requests are in flight at once; asked as the run goes, so a changed thread count
   // takes effect at the next request.
   std::function<int()> threads;
+  LinkTotals* totals = nullptr;  // where the results are counted (the program's totals)
 };
 
 // What a run of passes reports, from its workers (several at once).

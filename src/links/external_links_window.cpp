@@ -24,16 +24,15 @@ constexpr int kStatusColumn = 2, kThreadColumn = 3;  // column 1 holds the templ
 // Places of Bridge::post_latest writes: the list's scroll position, the totals box's text.
 constexpr int kScrollSlot = 0, kTotalsSlot = 0;
 
-void show_totals(QLineEdit* box) {
-  const LinkTotals& totals = link_totals();
+void show_totals(QLineEdit* box, const LinkTotals& totals) {
   set_box_text(box, totals_text(totals.successes, totals.failures));
 }
 
 // Shows each request in its template's row, the page it brought and the totals.
 class LinkRows : public LinkPassSink {
  public:
-  LinkRows(Bridge& bridge, ReportList* list, LineBox* page, QLineEdit* totals)
-      : bridge_(bridge), list_(list), page_(page), totals_(totals) {}
+  LinkRows(Bridge& bridge, ReportList* list, LineBox* page, QLineEdit* totals, const LinkTotals* counts)
+      : bridge_(bridge), list_(list), page_(page), totals_(totals), counts_(counts) {}
   void request_started(int row, int worker) override {
     static const std::string working = gbk("正在疯狂运作,嘎嘎。");
     ReportList* list = list_;
@@ -51,7 +50,8 @@ class LinkRows : public LinkPassSink {
     bridge_.set_cell(list_, row, kThreadColumn, pool_done_note());
     // Read when shown: the last write shows the last count, whichever worker's write comes last.
     QLineEdit* totals = totals_;
-    bridge_.post_latest(totals, kTotalsSlot, [totals] { show_totals(totals); });
+    const LinkTotals* counts = counts_;
+    bridge_.post_latest(totals, kTotalsSlot, [totals, counts] { show_totals(totals, *counts); });
   }
 
  private:
@@ -59,11 +59,13 @@ class LinkRows : public LinkPassSink {
   ReportList* list_;
   LineBox* page_;
   QLineEdit* totals_;
+  const LinkTotals* counts_;
 };
 
 }  // namespace
 
-ExternalLinksWindow::ExternalLinksWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
+ExternalLinksWindow::ExternalLinksWindow(LinkTotals& link_totals, QWidget* parent)
+    : ToolWindow(kWindow, parent), link_totals_(link_totals) {
   auto* domain_group = make_group(this, "分组框1", QStringLiteral("域名一行一个"));
   domains_ = make_list_box(domain_group, "编辑框1");
   auto* domain_layout = new QVBoxLayout(domain_group);
@@ -108,7 +110,7 @@ ExternalLinksWindow::ExternalLinksWindow(QWidget* parent) : ToolWindow(kWindow, 
   templates_ = load_templates();
   rows_->lv_append_numbered(templates_);
   // The totals count across windows: a window opened again shows where they stand.
-  if (link_totals().successes > 0 || link_totals().failures > 0) show_totals(totals_);
+  if (link_totals_.successes > 0 || link_totals_.failures > 0) show_totals(totals_, link_totals_);
 
   task_ = new WorkerTask(this);
   task_->disable_while_active({start_});
@@ -134,10 +136,11 @@ void ExternalLinksWindow::start_publishing() {
   LineBox* page = page_;
   QLineEdit* totals = totals_;
   std::shared_ptr<std::atomic<int>> limit = limit_;
-  task_->start([domains, templates, list, page, totals, limit](Bridge& bridge) {
+  LinkTotals* counts = &link_totals_;
+  task_->start([domains, templates, list, page, totals, limit, counts](Bridge& bridge) {
     bridge.job().set_pacing(configured_pacing());
-    LinkRows rows(bridge, list, page, totals);
-    run_link_passes(bridge.job(), {*templates, *domains, [limit] { return limit->load(); }}, rows);
+    LinkRows rows(bridge, list, page, totals, counts);
+    run_link_passes(bridge.job(), {*templates, *domains, [limit] { return limit->load(); }, counts}, rows);
   });
   if (!saved) message_box(QStringLiteral("域名列表没能保存到：") + from_path(domain_file()), kIconError);
 }

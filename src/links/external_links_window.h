@@ -16,13 +16,15 @@ namespace tessaly {
 
 class LineBox;
 class ReportList;
+struct LinkTotals;
 class WorkerTask;
 
 class ExternalLinksWindow : public ToolWindow {
   Q_OBJECT
  public:
   static constexpr int kWindow = 24;
-  explicit ExternalLinksWindow(QWidget* parent = nullptr);
+  // `link_totals`: the program's, shown in the totals box and counted by every run.
+  explicit ExternalLinksWindow(LinkTotals& link_totals, QWidget* parent = nullptr);
 
   // 按钮开始发布: saves the domain box and starts the endless passes.
   void start_publishing();
@@ -49,6 +51,7 @@ class ExternalLinksWindow : public ToolWindow {
   TextList templates_;  // url.txt as read when the window was made
   bool asked_ = false;  // told the user where the templates go
   std::shared_ptr<std::atomic<int>> limit_;
+  LinkTotals& link_totals_;
 };
 
 }  // namespace tessaly

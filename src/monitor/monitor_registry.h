@@ -1,5 +1,10 @@
 #pragma once
 namespace tessaly {
+class ToolRegistry;
+namespace store {
+class StoreService;
+}
 // Declares the monitoring window in the tool registry.
-void register_monitor_tools();
+// `store_service`: where the tools record their runs.
+void register_monitor_tools(ToolRegistry& tools, store::StoreService& store_service);
 }  // namespace tessaly

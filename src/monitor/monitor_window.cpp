@@ -19,12 +19,12 @@
 #include <algorithm>
 
 #include "core/jobs/job.h"
+#include "core/store/store_service.h"
 #include "core/text/files.h"
 #include "gui/controls.h"
 #include "gui/export_file.h"
 #include "gui/gbk_qt.h"
 #include "gui/hooks.h"
-#include "gui/recording.h"
 #include "gui/report_list.h"
 #include "gui/worker_task.h"
 #include "monitor/alerts.h"
@@ -133,7 +133,8 @@ QDateTimeAxis* time_axis_of(QChart* chart) {
 
 }  // namespace
 
-MonitorWindow::MonitorWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
+MonitorWindow::MonitorWindow(store::StoreService& store_service, QWidget* parent)
+    : ToolWindow(kWindow, parent), store_service_(store_service) {
   // Top: the filter, refresh and exports, and the status line.
   auto* filter_label = make_label(this, "标签筛选", QStringLiteral("筛选："));
   filter_ = make_line_box(this, "编辑框筛选");
@@ -322,7 +323,7 @@ void MonitorWindow::refresh() {
   load_task_->restart([this](Bridge& bridge) {
     auto overview = std::make_shared<Overview>();
     auto read = [&]() -> std::string {
-      auto opened = window_store().store();
+      auto opened = store_service_.store();
       if (!opened.ok()) return opened.error;
       store::Store& store = *opened.value;
       auto rows = monitor::domain_rows(store);
@@ -435,7 +436,7 @@ void MonitorWindow::show_history(int row) {
   history_task_->restart([this, domain](Bridge& bridge) {
     auto history = std::make_shared<History>();
     history->domain = qtext(domain);
-    auto opened = window_store().store();
+    auto opened = store_service_.store();
     auto found = opened.ok() ? monitor::domain_history(*opened.value, domain)
                              : store::StoreResult<monitor::DomainHistory>{{}, opened.error};
     if (!found.ok()) history->error = QString::fromUtf8(found.error);
@@ -519,7 +520,7 @@ void MonitorWindow::save_rules() {
   const std::vector<store::AlertRule> rules = rules_in_boxes();
   status_->setText(QStringLiteral("正在保存报警规则……"));
   save_task_->restart([this, rules](Bridge& bridge) {
-    auto opened = window_store().store();
+    auto opened = store_service_.store();
     const store::StoreStatus saved =
         opened.ok() ? opened.value->save_alert_rules(rules) : store::StoreStatus{opened.error};
     bridge.post([this, error = QString::fromUtf8(saved.error)] {

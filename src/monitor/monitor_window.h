@@ -21,6 +21,10 @@ class QSpinBox;
 
 namespace tessaly {
 
+namespace store {
+class StoreService;
+}
+
 class ReportList;
 class WorkerTask;
 
@@ -29,7 +33,8 @@ class MonitorWindow : public ToolWindow {
  public:
   static constexpr int kWindow = 35;
 
-  explicit MonitorWindow(QWidget* parent = nullptr);
+  // `store_service`: the program's results store, which it shows.
+  explicit MonitorWindow(store::StoreService& store_service, QWidget* parent = nullptr);
   ~MonitorWindow() override;
 
   // 按钮刷新: reads the rows, the alerts and the rules again (the window does it on opening).
@@ -82,6 +87,7 @@ class MonitorWindow : public ToolWindow {
   std::shared_ptr<const Overview> overview_;
   std::vector<int> shown_;  // the overview's row of each row of the list
   bool closing_ = false;
+  store::StoreService& store_service_;
 };
 
 }  // namespace tessaly

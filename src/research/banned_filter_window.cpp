@@ -41,7 +41,8 @@ class BannedRows : public BannedCheckSink {
 
 }  // namespace
 
-BannedFilterWindow::BannedFilterWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
+BannedFilterWindow::BannedFilterWindow(store::StoreService& store_service, QWidget* parent)
+    : ToolWindow(kWindow, parent), store_service_(store_service) {
   keywords_ = make_list_box(this, "编辑框1", data_text("samples/banned_keywords.txt"));
   auto* count = make_line_box(this, "编辑框个数");
   threads_ = make_line_box(this, "编辑框线程", QStringLiteral("10"));
@@ -108,9 +109,9 @@ void BannedFilterWindow::toggle_banned_check() {
         list->lv_clear();
         list->lv_append_numbered(*keywords);
       },
-      [keywords, list, limit](Bridge& bridge) {
+      [keywords, list, limit, &store_service = store_service_](Bridge& bridge) {
         bridge.job().set_pacing(configured_pacing());
-        WindowRecording recording(bridge, store::Tool::Banned);
+        WindowRecording recording(bridge, store_service, store::Tool::Banned);
         BannedRows rows(bridge, list);
         monitor::BannedRecording recorded(rows, recording.run());
         const BannedRunResult result =

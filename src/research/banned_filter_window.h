@@ -12,6 +12,10 @@ class QPushButton;
 
 namespace tessaly {
 
+namespace store {
+class StoreService;
+}
+
 class LineBox;
 class ReportList;
 class WorkerTask;
@@ -20,7 +24,8 @@ class BannedFilterWindow : public ToolWindow {
   Q_OBJECT
  public:
   static constexpr int kWindow = 21;
-  explicit BannedFilterWindow(QWidget* parent = nullptr);
+  // `store_service`: where its runs are recorded (the program's).
+  explicit BannedFilterWindow(store::StoreService& store_service, QWidget* parent = nullptr);
 
   // 按钮1: fills the list with the keywords and starts the checks; while they run, stops
   // dispatching (the checks already started finish and write their rows).
@@ -40,6 +45,7 @@ class BannedFilterWindow : public ToolWindow {
   QLabel* summary_;
   WorkerTask* task_;
   std::shared_ptr<std::atomic<int>> limit_;
+  store::StoreService& store_service_;
 };
 
 }  // namespace tessaly

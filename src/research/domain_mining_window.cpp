@@ -61,7 +61,8 @@ class ListSink : public DomainMiningSink {
 
 }  // namespace
 
-DomainMiningWindow::DomainMiningWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
+DomainMiningWindow::DomainMiningWindow(store::StoreService& store_service, QWidget* parent)
+    : ToolWindow(kWindow, parent), store_service_(store_service) {
   auto* tabs = new QTabWidget(this);
   tabs->setObjectName(QStringLiteral("高级选择夹1"));
   auto* work = new QWidget(tabs);
@@ -147,20 +148,21 @@ void DomainMiningWindow::start_domain_mining() {
   QLineEdit* count = page_count_;
   QLineEdit* delay = delay_;
   ReportList* list = rows_;
-  task_->start([options = std::move(options), count, delay, list](Bridge& bridge) {
-    // Both boxes are read again while the run goes on: the page count for every domain, the
-    // pause for every page.
-    DomainMiningOptions o = options;
-    o.page_count = [&bridge, count] { return bridge.call([count] { return to_int(box_text(count)); }); };
-    o.delay_ms = [&bridge, delay] { return bridge.call([delay] { return to_int(box_text(delay)); }); };
-    ListSink sink(bridge, list);
-    WindowRecording recording(bridge, store::Tool::Rank);
-    monitor::RankRecording recorded(sink, recording.run());
-    mine_domain_keywords(bridge.job(), o, recorded);
-    bridge.message_box(
-        QStringLiteral("查询完毕") + from_gbk(failures_tail(sink.failed_pages(), CountUnit::Pages)),
-        kIconInformation, QStringLiteral("友情提示："));
-  });
+  task_->start(
+      [options = std::move(options), count, delay, list, &store_service = store_service_](Bridge& bridge) {
+        // Both boxes are read again while the run goes on: the page count for every domain, the
+        // pause for every page.
+        DomainMiningOptions o = options;
+        o.page_count = [&bridge, count] { return bridge.call([count] { return to_int(box_text(count)); }); };
+        o.delay_ms = [&bridge, delay] { return bridge.call([delay] { return to_int(box_text(delay)); }); };
+        ListSink sink(bridge, list);
+        WindowRecording recording(bridge, store_service, store::Tool::Rank);
+        monitor::RankRecording recorded(sink, recording.run());
+        mine_domain_keywords(bridge.job(), o, recorded);
+        bridge.message_box(
+            QStringLiteral("查询完毕") + from_gbk(failures_tail(sink.failed_pages(), CountUnit::Pages)),
+            kIconInformation, QStringLiteral("友情提示："));
+      });
 }
 
 void DomainMiningWindow::open_word_export() {

@@ -10,6 +10,10 @@ class QRadioButton;
 
 namespace tessaly {
 
+namespace store {
+class StoreService;
+}
+
 class LineBox;
 class ReportList;
 class WorkerTask;
@@ -18,7 +22,8 @@ class DomainMiningWindow : public ToolWindow {
   Q_OBJECT
  public:
   static constexpr int kWindow = 22;
-  explicit DomainMiningWindow(QWidget* parent = nullptr);
+  // `store_service`: where its runs are recorded (the program's).
+  explicit DomainMiningWindow(store::StoreService& store_service, QWidget* parent = nullptr);
 
   void start_domain_mining();
   // Opens "导出词" (or brings it to the front) showing the keywords of the list as it stands.
@@ -37,6 +42,7 @@ class DomainMiningWindow : public ToolWindow {
   QPushButton* start_;
   ReportList* rows_;
   WorkerTask* task_;
+  store::StoreService& store_service_;
 };
 
 class WordExportWindow : public ToolWindow {

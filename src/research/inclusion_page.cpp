@@ -49,7 +49,8 @@ class ListSink : public InclusionSink {
 
 }  // namespace
 
-InclusionPage::InclusionPage(QWidget* parent) : QWidget(parent) {
+InclusionPage::InclusionPage(store::StoreService& store_service, QWidget* parent)
+    : QWidget(parent), store_service_(store_service) {
   setObjectName(QStringLiteral("InclusionPage"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -135,9 +136,9 @@ void InclusionPage::toggle_inclusion_query() {
         list->lv_clear();
         options->domains = split_lines(box_text(domains_));
       },
-      [options, list](Bridge& bridge) {
+      [options, list, &store_service = store_service_](Bridge& bridge) {
         ListSink sink(bridge, list);
-        WindowRecording recording(bridge, store::Tool::Inclusion);
+        WindowRecording recording(bridge, store_service, store::Tool::Inclusion);
         monitor::InclusionRecording recorded(sink, recording.run());
         run_inclusion_query(bridge.job(), *options, recorded);
       });

@@ -8,6 +8,10 @@ class QPushButton;
 
 namespace tessaly {
 
+namespace store {
+class StoreService;
+}
+
 class LineBox;
 class ReportList;
 class WorkerTask;
@@ -15,7 +19,8 @@ class WorkerTask;
 class InclusionPage : public QWidget {
   Q_OBJECT
  public:
-  explicit InclusionPage(QWidget* parent = nullptr);
+  // `store_service`: where its runs are recorded (the program's).
+  explicit InclusionPage(store::StoreService& store_service, QWidget* parent = nullptr);
 
   // 按钮收录开始查询: clears the result list and starts a run, or stops the current run.
   void toggle_inclusion_query();
@@ -34,6 +39,7 @@ class InclusionPage : public QWidget {
   QPushButton* start_;
   QPushButton* pause_;
   WorkerTask* task_;
+  store::StoreService& store_service_;
 };
 
 }  // namespace tessaly

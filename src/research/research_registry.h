@@ -1,5 +1,10 @@
 #pragma once
 namespace tessaly {
+class ToolRegistry;
+namespace store {
+class StoreService;
+}
 // Declares the search-engine research pages and windows in the tool registry.
-void register_research_tools();
+// `store_service`: where the tools record their runs.
+void register_research_tools(ToolRegistry& tools, store::StoreService& store_service);
 }  // namespace tessaly

@@ -53,7 +53,8 @@ class RowSink : public PushSink {
 
 }  // namespace
 
-UrlPushWindow::UrlPushWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
+UrlPushWindow::UrlPushWindow(store::StoreService& store_service, QWidget* parent)
+    : ToolWindow(kWindow, parent), store_service_(store_service) {
   site_ = make_line_box(this, "编辑框站点");
   site_->setPlaceholderText(QStringLiteral("www.example.com 或 https://www.example.com"));
   token_ = make_line_box(this, "编辑框密钥");
@@ -161,11 +162,11 @@ void UrlPushWindow::toggle_push() {
                           .not_url = options->list.not_url};
         summary->setText(from_gbk(push_summary_text(before)));
       },
-      [options, rows, bar, summary](Bridge& bridge) {
+      [options, rows, bar, summary, &store_service = store_service_](Bridge& bridge) {
         bridge.job().set_pacing(configured_pacing());
         RowSink sink(bridge, rows, summary, bar_progress(bridge, bar),
                      static_cast<int>(options->list.urls.size()));
-        WindowRecording recording(bridge, store::Tool::Push);
+        WindowRecording recording(bridge, store_service, store::Tool::Push);
         monitor::PushRecording recorded(sink, recording.run());
         const PushResult result = run_url_push(bridge.job(), *options, recorded);
         const MessageFlags icon = result.end == PushEnd::Done          ? MessageFlags{}

@@ -11,6 +11,10 @@ class QPushButton;
 
 namespace tessaly {
 
+namespace store {
+class StoreService;
+}
+
 class LineBox;
 class ReportList;
 class WorkerTask;
@@ -19,7 +23,8 @@ class UrlPushWindow : public ToolWindow {
   Q_OBJECT
  public:
   static constexpr int kWindow = 34;
-  explicit UrlPushWindow(QWidget* parent = nullptr);
+  // `store_service`: where its runs are recorded (the program's).
+  explicit UrlPushWindow(store::StoreService& store_service, QWidget* parent = nullptr);
 
   // 按钮开始推送: checks the site, the token and the list, lists the cleaned URLs and starts the
   // run; while it runs, stops it at once (the URLs of the request in flight keep no status).
@@ -39,6 +44,7 @@ class UrlPushWindow : public ToolWindow {
   QLabel* summary_;
   QLineEdit* file_name_;
   WorkerTask* task_;
+  store::StoreService& store_service_;
 };
 
 }  // namespace tessaly

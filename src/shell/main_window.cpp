@@ -23,7 +23,6 @@
 #include "gui/controls.h"
 #include "gui/tool_registry.h"
 #include "gui/tool_window.h"
-#include "shell/tools.h"
 #include "shell/update_page.h"
 
 namespace tessaly {
@@ -92,7 +91,6 @@ bool site_unreachable(const QWebEngineLoadingInfo& info) {
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
-  register_all_tools();
   setObjectName(QStringLiteral("MainWindow"));
   setWindowTitle(QStringLiteral("TessalyV") + QString::fromUtf8(kVersion) + QStringLiteral(" -站群必备利器"));
   resize(854, 510);

@@ -1,27 +1,24 @@
 // The tool folders the program is made of. A new folder adds its line here.
 #include "shell/tools.h"
 
-#include <mutex>
-
 #include "content/content_registry.h"
 #include "dns/dns_registry.h"
 #include "domains/domains_registry.h"
 #include "links/links_registry.h"
 #include "monitor/monitor_registry.h"
 #include "research/research_registry.h"
+#include "shell/services.h"
 
 namespace tessaly {
 
-void register_all_tools() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    register_dns_tools();
-    register_research_tools();
-    register_domains_tools();
-    register_content_tools();
-    register_links_tools();
-    register_monitor_tools();
-  });
+void register_all_tools(Services& services) {
+  ToolRegistry& tools = services.tools;
+  register_dns_tools(tools, services.dnspod, services.dns51);
+  register_research_tools(tools, services.store());
+  register_domains_tools(tools, services.store());
+  register_content_tools(tools);
+  register_links_tools(tools, services.link_totals);
+  register_monitor_tools(tools, services.store());
 }
 
 }  // namespace tessaly

@@ -1,5 +1,7 @@
 #pragma once
 namespace tessaly {
-// Puts every tool folder's declarations into the tool registry (once; later calls do nothing).
-void register_all_tools();
+class Services;
+// Declares every tool folder's windows and pages in the services' table of tools, each folder
+// given the services its tools need (the services call it when they are made).
+void register_all_tools(Services& services);
 }  // namespace tessaly

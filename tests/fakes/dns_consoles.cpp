@@ -261,10 +261,7 @@ DnspodSite::DnspodSite() {
   trust_test_ca();
 }
 
-DnspodSite::~DnspodSite() {
-  server.stop();
-  reset_endpoints();
-}
+DnspodSite::~DnspodSite() { server.stop(); }
 
 Dns51Site::Dns51Site() {
   mount_console(server, console);
@@ -272,9 +269,6 @@ Dns51Site::Dns51Site() {
   trust_test_ca();
 }
 
-Dns51Site::~Dns51Site() {
-  server.stop();
-  reset_endpoints();
-}
+Dns51Site::~Dns51Site() { server.stop(); }
 
 }  // namespace tessaly::fakes

@@ -20,8 +20,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "core/http/endpoints.h"
-#include "core/http/transport_settings.h"
+#include "core/http/network.h"
+#include "core/services.h"
 #include "fakes/test_certificates.h"
 
 namespace tessaly::fakes {
@@ -577,15 +577,13 @@ std::string percent_decode(std::string_view text) {
 void point_endpoints(std::initializer_list<std::pair<std::string_view, const FakeServer*>> keys) {
   std::string lines;
   for (const auto& [key, server] : keys) lines += std::string(key) + " = " + server->base_url() + "\n";
-  set_endpoint_overrides(lines);
+  network().set_endpoint_overrides(lines);
 }
-
-void reset_endpoints() { set_endpoint_overrides(""); }
 
 const std::string& test_ca_file() { return TestCertificates::get().ca_file(); }
 
-void trust_test_ca() { set_extra_ca_file(test_ca_file()); }
+void trust_test_ca() { network().set_extra_ca_file(test_ca_file()); }
 
-void untrust_test_ca() { set_extra_ca_file(""); }
+void untrust_test_ca() { network().set_extra_ca_file(""); }
 
 }  // namespace tessaly::fakes

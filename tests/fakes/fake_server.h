@@ -144,14 +144,13 @@ class FakeServer {
   std::unique_ptr<Impl> impl_;
 };
 
-// Writes endpoint overrides so that each key reaches the given server (the process overrides of
-// set_endpoint_overrides; reset_endpoints() drops them again).
+// Sets the endpoint overrides of the network in force (core/services.h) so that each key reaches
+// the given server (and no other key is overridden).
 void point_endpoints(std::initializer_list<std::pair<std::string_view, const FakeServer*>> keys);
-void reset_endpoints();
 
 // The test CA: its PEM file (made on first use, removed at process exit).
 const std::string& test_ca_file();
-// Makes the request functions trust / stop trusting the test CA.
+// Makes the network in force trust / stop trusting the test CA.
 void trust_test_ca();
 void untrust_test_ca();
 

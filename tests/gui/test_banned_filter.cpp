@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
+#include <memory>
 #include <set>
 
 #include "core/text/files.h"
@@ -85,6 +86,7 @@ int busy_worker(const QString& note) {
 class BannedFilterTest : public QObject {
   Q_OBJECT
   MainWindow* main_ = nullptr;
+  std::unique_ptr<FreshServices<Services>> services_;  // each test's own
 
  private Q_SLOTS:
   void initTestCase() {
@@ -92,9 +94,10 @@ class BannedFilterTest : public QObject {
     main_->show();
   }
   void cleanupTestCase() { delete main_; }
+  void init() { services_ = std::make_unique<FreshServices<Services>>(); }
   void cleanup() {
-    reset_endpoints();
-    qunsetenv("TESSALY_REQUESTS");
+    QVERIFY(workers_ended());
+    services_.reset();
   }
 
   void defaults_count_and_clear() {
@@ -233,9 +236,7 @@ class BannedFilterTest : public QObject {
     limiter.refuse("once", 1, 503, "0");
     limiter.refuse("always", -1, 429, "0");
     point_endpoints({{"BAIDU_WEB_SEARCH", &server}});
-    TempFolder folder;
-    write_file(folder.file("requests.conf"), "retries = 2\n");
-    qputenv("TESSALY_REQUESTS", QByteArray::fromStdString(folder.file("requests.conf")));
+    write_file(services_->folder().file("requests.conf"), "retries = 2\n");
     HookRecorder hooks;
     Window win(main_);
     paste(win.keywords, QStringLiteral("good\nonce\nalways"));

@@ -44,7 +44,6 @@ class BrowserCookiesTest : public QObject {
       reply_page(reply, "login", "<script>document.cookie = 'user=u1; path=/';</script><p>logged in</p>");
     });
     server_.handle("GET", "/echo", [](const RecordedRequest&, Reply& reply) { reply.body = "echo"; });
-    cookie_store_clear_all();
   }
 
   void cookies_cross_both_ways() {

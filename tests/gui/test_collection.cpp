@@ -50,6 +50,7 @@ class CollectionTest : public QObject {
   Q_OBJECT
 
   struct Fixture {
+    FreshServices<Services> services;  // the test's own: an empty cookie store among them
     FakeServer wordlib, aizhan;
     MainWindow main;
     CollectionWindow* window = nullptr;
@@ -65,7 +66,6 @@ class CollectionTest : public QObject {
                        {"WORDLIB_SEARCH", &wordlib},
                        {"AIZHAN_LOGIN", &aizhan},
                        {"AIZHAN_KEYWORDS", &aizhan}});
-      cookie_store_clear_all();
       main.show();
       window = open_from_toolbox<CollectionWindow>(&main, "按钮词库网采集");
       browser = control<QWebEngineView>(window, "超文本浏览框1");
@@ -76,8 +76,7 @@ class CollectionTest : public QObject {
     }
     ~Fixture() {
       window->close();
-      cookie_store_clear_all();
-      reset_endpoints();
+      workers_ended();  // before the services go
     }
 
     void step_two() {

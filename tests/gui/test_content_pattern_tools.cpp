@@ -82,8 +82,8 @@ class PatternToolsTest : public QObject {
   }
 
   void keyword_separator_writes_b_txt() {
-    TempFolder folder;
-    set_program_folder(folder.path());
+    FreshServices<Services> services;  // b.txt goes to the program folder
+    const TempFolder& folder = services.folder();
     write_file(folder.file("words.txt"), gbk("A，B, C。A"));
     HookRecorder hooks;
     auto* w = open_from_toolbox<KeywordSeparatorWindow>(main_, "按钮关键词处理");

@@ -51,6 +51,7 @@ class CrawlerBrowserTest : public QObject {
   Q_OBJECT
 
   struct Fixture {
+    FreshServices<Services> services;  // the test's own: its endpoints among them
     FakeServer site, product, company;
     MainWindow main;
     CrawlerBrowserWindow* window = nullptr;
@@ -90,7 +91,6 @@ class CrawlerBrowserTest : public QObject {
     }
     ~Fixture() {
       if (window) window->close();
-      reset_endpoints();
     }
     QString url(const char* path) const {
       return QString::fromUtf8(site.base_url()) + QString::fromUtf8(path);

@@ -50,10 +50,7 @@ class Dns51Test : public QObject, public DnsPageFixture<Dns51Site> {
   }
 
  private Q_SLOTS:
-  void init() {
-    open_page(kEmail, kPassword);
-    Dns51Client::instance().set_session(false, {}, {}, {});
-  }
+  void init() { open_page(kEmail, kPassword); }
 
   void cleanup() { close_page(); }
 
@@ -77,7 +74,7 @@ class Dns51Test : public QObject, public DnsPageFixture<Dns51Site> {
     click(c<QPushButton>("按钮注销"));
     QCOMPARE(hooks->messages.back().text, QStringLiteral("注销成功"));
     QVERIFY(c<QPushButton>("按钮51登录")->isEnabled());
-    QVERIFY(Dns51Client::instance().logged_in());
+    QVERIFY(services->dns51.logged_in());
     click(c<QPushButton>("按钮获取域名51"));
     QCOMPARE(hooks->messages.back().text, QStringLiteral("对不起，你还没登陆！"));
     QVERIFY(!open_window(Dns51ManagerWindow::kWindow));

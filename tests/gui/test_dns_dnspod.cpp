@@ -59,10 +59,7 @@ class DnspodTest : public QObject, public DnsPageFixture<DnspodSite> {
   }
 
  private Q_SLOTS:
-  void init() {
-    open_page(kEmail, kPassword);
-    DnspodClient::instance().set_session({}, {});
-  }
+  void init() { open_page(kEmail, kPassword); }
 
   void cleanup() { close_page(); }
 
@@ -111,13 +108,13 @@ class DnspodTest : public QObject, public DnsPageFixture<DnspodSite> {
     // Logout clears the store's cookies of the console but keeps the session jar.
     std::string host = service_cookie_domain("DNSPOD_WEB");
     cookie_store_set("https://" + host + "/", "browser=1; path=/");
-    std::string jar = DnspodClient::instance().session_cookies();
+    std::string jar = services->dnspod.session_cookies();
     click(c<QPushButton>("按钮_注销DNSpod"));
     QCOMPARE(hooks->messages.back().text, QStringLiteral("注销成功"));
     QVERIFY(c<QPushButton>("按钮_登陆DNSpod")->isEnabled());
     QVERIFY(c<QLineEdit>("编辑框_DNSPod邮箱")->isEnabled());
     QCOMPARE(cookie_store_get("https://" + host + "/"), std::string());
-    QCOMPARE(DnspodClient::instance().session_cookies(), jar);
+    QCOMPARE(services->dnspod.session_cookies(), jar);
     click(c<QPushButton>("按钮批量管理"));
     QCOMPARE(hooks->messages.back().text, QStringLiteral("请先登录dnspod帐号！"));
     QVERIFY(!open_window(DnspodManagerWindow::kWindow));

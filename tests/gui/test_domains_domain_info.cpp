@@ -53,6 +53,7 @@ class DomainInfoTest : public QObject {
     }
   };
 
+  std::unique_ptr<FreshServices<Services>> services_;  // each test's own
   std::unique_ptr<TempFolder> folder_;
   std::unique_ptr<FakeServer> server_;
   std::unique_ptr<FakeChinaz> chinaz_;
@@ -62,8 +63,9 @@ class DomainInfoTest : public QObject {
 
  private Q_SLOTS:
   void init() {
+    services_ = std::make_unique<FreshServices<Services>>();
     folder_ = std::make_unique<TempFolder>();
-    set_program_folder(folder_->path() + "/program");
+    services_->set_program_folder(folder_->path() + "/program");
     make_dir(folder_->path() + "/program");
     make_dir(folder_->path() + "/home");
     make_dir(folder_->path() + "/home/Desktop");
@@ -85,11 +87,12 @@ class DomainInfoTest : public QObject {
     chinaz_->set_ip("late-site.com", "5.6.7.8");
   }
   void cleanup() {
-    reset_endpoints();
     chinaz_.reset();
     server_.reset();
     qputenv("HOME", home_);
+    QVERIFY(workers_ended());
     folder_.reset();
+    services_.reset();
   }
 
   void defaults_and_count() {
@@ -239,7 +242,7 @@ class DomainInfoTest : public QObject {
   void unwritable_exports_are_reported() {
     HookRecorder hooks;
     Window x;
-    set_program_folder(folder_->path() + "/missing");
+    services_->set_program_folder(folder_->path() + "/missing");
     qputenv("HOME", QByteArray::fromStdString(folder_->path() + "/missing"));
     x.export_in("单选框2");
     click(control<QPushButton>(x.w, "按钮导出域名和IP"));

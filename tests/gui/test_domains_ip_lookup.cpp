@@ -46,11 +46,13 @@ class IpLookupTest : public QObject {
     }
   };
 
+  std::unique_ptr<FreshServices<Services>> services_;  // each test's own
   FakeServer* server_ = nullptr;
   FakeIp138* ip138_ = nullptr;
 
  private Q_SLOTS:
   void init() {
+    services_ = std::make_unique<FreshServices<Services>>();
     server_ = new FakeServer;
     ip138_ = new FakeIp138(*server_);
     point_endpoints({{"IP138_LOOKUP", server_}});
@@ -58,9 +60,10 @@ class IpLookupTest : public QObject {
     ip138_->set_domain("c.net", "9.8.7.6", "美国");
   }
   void cleanup() {
-    reset_endpoints();
     delete ip138_;
     delete server_;
+    QVERIFY(workers_ended());
+    services_.reset();
   }
 
   void two_runs_append_and_the_lists_follow() {

@@ -75,7 +75,8 @@ QString expected_totals(long long s, long long f) {
 class ExternalLinksTest : public QObject {
   Q_OBJECT
   MainWindow* main_ = nullptr;
-  std::unique_ptr<TempFolder> folder_;
+  // Each test's own: a program folder, the link totals.
+  std::unique_ptr<FreshServices<Services>> services_;
   std::unique_ptr<FakeServer> server_;
   std::unique_ptr<FakeLinkTarget> target_;
 
@@ -87,7 +88,7 @@ class ExternalLinksTest : public QObject {
       if (auto at = line.find("{base}"); at != std::string::npos) line.replace(at, 6, server_->base_url());
       text += line + "\r\n";
     }
-    make_dir(folder_->path() + "/超级外链工具配置");
+    make_dir(services_->folder().path() + "/超级外链工具配置");
     write_file(template_file(), gbk(text));
   }
 
@@ -98,8 +99,7 @@ class ExternalLinksTest : public QObject {
   }
   void cleanupTestCase() { delete main_; }
   void init() {
-    folder_ = std::make_unique<TempFolder>();
-    set_program_folder(folder_->path());
+    services_ = std::make_unique<FreshServices<Services>>();
     server_ = std::make_unique<FakeServer>();
     target_ = std::make_unique<FakeLinkTarget>(*server_);
   }
@@ -112,7 +112,8 @@ class ExternalLinksTest : public QObject {
     }
     target_.reset();
     server_.reset();
-    folder_.reset();
+    QVERIFY(workers_ended());
+    services_.reset();
   }
 
   void opens_with_the_files_and_refuses_an_empty_domain_box() {
@@ -208,7 +209,7 @@ class ExternalLinksTest : public QObject {
     target_->set_page("/plain", {.title = false, .delay_ms = 20});
     HookRecorder hooks;
     Window win(main_);
-    const long long successes = link_totals().successes, failures = link_totals().failures;
+    const long long successes = services_->link_totals.successes, failures = services_->link_totals.failures;
     paste(win.domains, QStringLiteral("a.cn\nb.cn\nc.cn"));
 
     click(win.start);
@@ -243,8 +244,8 @@ class ExternalLinksTest : public QObject {
     QCOMPARE(per_path.size(), size_t(3));
     auto [fewest, most] = std::minmax({per_path["/add"], per_path["/two"], per_path["/plain"]});
     QVERIFY(most - fewest <= 1);
-    QCOMPARE(link_totals().successes - successes, (long long)(requests.size()) - plain);
-    QCOMPARE(link_totals().failures - failures, plain);
+    QCOMPARE(services_->link_totals.successes - successes, (long long)(requests.size()) - plain);
+    QCOMPARE(services_->link_totals.failures - failures, plain);
     QCOMPARE(hooks.messages.size(), size_t(0));
   }
 
@@ -255,7 +256,7 @@ class ExternalLinksTest : public QObject {
     auto win = std::make_unique<Window>(main_);
     paste(win->domains, QStringLiteral("d.cn"));
     win->threads->setText(QStringLiteral("1"));
-    const long long s0 = link_totals().successes, f0 = link_totals().failures;
+    const long long s0 = services_->link_totals.successes, f0 = services_->link_totals.failures;
 
     click(win->start);
     QVERIFY(server_->wait_for_requests(6));
@@ -267,7 +268,7 @@ class ExternalLinksTest : public QObject {
     target_->release();
     QVERIFY(wait_until([&] { return win->idle(); }));
     QVERIFY(win->start->isEnabled());
-    long long s1 = link_totals().successes, f1 = link_totals().failures;
+    long long s1 = services_->link_totals.successes, f1 = services_->link_totals.failures;
     QCOMPARE(s1 - s0 + f1 - f0, (long long)server_->request_count());
     QCOMPARE(win->totals->text(), expected_totals(s1, f1));
     QCOMPARE(win->cell(0, 2), QStringLiteral("成功"));
@@ -283,7 +284,7 @@ class ExternalLinksTest : public QObject {
     QVERIFY(server_->wait_for_requests(before + 4));
     click(win->stop);
     QVERIFY(wait_until([&] { return win->idle(); }));
-    long long s2 = link_totals().successes, f2 = link_totals().failures;
+    long long s2 = services_->link_totals.successes, f2 = services_->link_totals.failures;
     QVERIFY(s2 > s1 && f2 > f1);
     QCOMPARE(win->totals->text(), expected_totals(s2, f2));
 
@@ -298,7 +299,7 @@ class ExternalLinksTest : public QObject {
     QVERIFY(server_->wait_for_requests(seen + 2));
     click(again.stop);
     QVERIFY(wait_until([&] { return again.idle(); }));
-    long long s3 = link_totals().successes, f3 = link_totals().failures;
+    long long s3 = services_->link_totals.successes, f3 = services_->link_totals.failures;
     QVERIFY(s3 + f3 >= s2 + f2 + 2);
     QCOMPARE(again.totals->text(), expected_totals(s3, f3));
     again.close();
@@ -342,13 +343,13 @@ class ExternalLinksTest : public QObject {
     QVERIFY(win.w->isVisible());
 
     // Stop: no new request, the three under way finish and write.
-    const long long done = link_totals().successes;
+    const long long done = services_->link_totals.successes;
     click(win.stop);
     QVERIFY(win.w->task()->active());
     QVERIFY(!win.start->isEnabled());
     target_->release();
     QVERIFY(wait_until([&] { return win.idle(); }));
-    QCOMPARE(link_totals().successes, done + 3);
+    QCOMPARE(services_->link_totals.successes, done + 3);
     QCOMPARE(server_->request_count(), size_t(3));
     QCOMPARE(win.cell(0, 2), QStringLiteral("成功"));
     QVERIFY(win.start->isEnabled());

@@ -571,7 +571,7 @@ const std::vector<NetTool>& net_tools() {
 void point_all(const std::vector<const char*>& keys, const FakeServer& server) {
   std::string lines;
   for (const char* key : keys) lines += std::string(key) + " = " + server.base_url() + "\n";
-  set_endpoint_overrides(lines);
+  network().set_endpoint_overrides(lines);
 }
 
 }  // namespace
@@ -579,7 +579,8 @@ void point_all(const std::vector<const char*>& keys, const FakeServer& server) {
 class FaultsTest : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<TempFolder> folder_;
+  // The test's own: a program folder, short time-outs and a small body cap among them.
+  FreshServices<Services> services_;
   std::unique_ptr<MainWindow> main_;
 
   // Opens the tool as a user does; for a page, the page itself.
@@ -614,28 +615,24 @@ class FaultsTest : public QObject {
 
   // The external link tool reads its site templates when its window opens.
   void write_link_templates(const FakeServer& server) {
-    make_dir(folder_->path() + "/超级外链工具配置");
-    write_file(folder_->path() + "/超级外链工具配置/url.txt", server.base_url() + "/link?u={$url}\r\n");
+    make_dir(services_.folder().file("超级外链工具配置"));
+    write_file(services_.folder().file("超级外链工具配置/url.txt"), server.base_url() + "/link?u={$url}\r\n");
   }
 
  private Q_SLOTS:
   void initTestCase() {
-    folder_ = std::make_unique<TempFolder>();
-    set_program_folder(folder_->path());
     TransportSettings s;
     s.http_stall_timeout_ms = 1000;
     s.session_timeout_ms = 1000;
     if (!huge_body_from_environment()) s.max_body_bytes = 1024 * 1024;
-    set_transport_settings(s);
+    services_.network().set_transport_settings(s);
     main_ = std::make_unique<MainWindow>();
     main_->show();
   }
   void cleanupTestCase() {
     main_.reset();
     ping_home_.reset();
-    reset_endpoints();
-    reset_transport_settings();
-    QVERIFY(wait_until([] { return running_worker_threads() == 0; }, 20000));
+    QVERIFY(workers_ended(20000));
   }
 
   // Every tool against its service answering a result, answering that there is nothing,

@@ -58,16 +58,13 @@ class InclusionTest : public QObject {
     bool finished() const { return !tool->task()->active(); }
   };
 
-  std::unique_ptr<TempFolder> folder_;
+  std::unique_ptr<FreshServices<Services>> services_;  // each test's own: a program folder among them
 
  private Q_SLOTS:
-  void init() {
-    folder_ = std::make_unique<TempFolder>();
-    set_program_folder(folder_->path());
-  }
+  void init() { services_ = std::make_unique<FreshServices<Services>>(); }
   void cleanup() {
-    reset_endpoints();
-    folder_.reset();
+    QVERIFY(workers_ended());
+    services_.reset();
   }
 
   void defaults_and_live_count() {
@@ -144,7 +141,7 @@ class InclusionTest : public QObject {
         gbk("1---域名：a.com---总收录：约1,234---24小时收录：5---一周收录：约50---百度反链：约9,870\r\n"
             "2---域名：---总收录：0---24小时收录：0---一周收录：0---百度反链：0\r\n"
             "3---域名：b.cn---总收录：7---24小时收录：0---一周收录：2---百度反链：0\r\n");
-    QCOMPARE(read_file(folder_->path() + "/收录结果.txt"), expected_file);
+    QCOMPARE(read_file(services_->folder().path() + "/收录结果.txt"), expected_file);
 
     // Double-clicking a row opens its "site:" search; with no row selected nothing happens.
     p.tool->open_site_search();
@@ -217,7 +214,7 @@ class InclusionTest : public QObject {
   void export_empty_list_and_unwritable_file() {
     HookRecorder hooks;
     Page p;
-    std::string path = folder_->path() + "/百度收录.txt";
+    std::string path = services_->folder().path() + "/百度收录.txt";
     write_file(path, "old content");
     click(control<QPushButton>(p.page, "按钮导出数据"));
     QCOMPARE(hooks.message_texts(), QStringList{QStringLiteral("导出完成")});

@@ -183,7 +183,6 @@ QStringList box_texts(const QWidget* root) {
 class JobMatrixTest : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<TempFolder> folder_;
   std::unique_ptr<FakeServer> hanging_;
   std::unique_ptr<FakeServer> ping_server_;
   std::unique_ptr<FakeBaiduPing> ping_;
@@ -206,9 +205,9 @@ class JobMatrixTest : public QObject {
   }
 
  private Q_SLOTS:
+  // Every run uses the test program's services: a window closed mid-run leaves its workers to
+  // end by themselves.
   void initTestCase() {
-    folder_ = std::make_unique<TempFolder>();
-    set_program_folder(folder_->path());
     hanging_ = std::make_unique<FakeServer>();
     hanging_->set_fallback([](const RecordedRequest&, Reply& r) { r.hang = true; });
     ping_server_ = std::make_unique<FakeServer>();
@@ -231,14 +230,11 @@ class JobMatrixTest : public QObject {
                      {"BAIDU_PUSH_API", hanging_.get()},
                      {"BAIDU_PING", ping_server_.get()}});
     // The external link tool reads its templates when its window opens.
-    make_dir(folder_->path() + "/超级外链工具配置");
-    write_file(folder_->path() + "/超级外链工具配置/url.txt", hanging_->base_url() + "/link?u={$url}\r\n");
+    make_dir(program_path({"超级外链工具配置"}));
+    write_file(program_path({"超级外链工具配置", "url.txt"}), hanging_->base_url() + "/link?u={$url}\r\n");
   }
 
-  void cleanupTestCase() {
-    hanging_->release_hanging();
-    reset_endpoints();
-  }
+  void cleanupTestCase() { hanging_->release_hanging(); }
 
   // Opens the tool, plays the sequence (a trailing close when `close`) and checks the ends.
   // `pause_ms` gives each 'W' its length: a turn of events, or events for a random time.

@@ -96,23 +96,22 @@ class KeywordMinerTest : public QObject {
     }
   };
 
-  std::unique_ptr<TempFolder> folder_;
+  std::unique_ptr<FreshServices<Services>> program_services_;  // each test's own: a program folder among them
   std::unique_ptr<FakeServer> server_;
   std::unique_ptr<FakeSuggestionServices> services_;
 
  private Q_SLOTS:
   void init() {
-    folder_ = std::make_unique<TempFolder>();
-    set_program_folder(folder_->path());
+    program_services_ = std::make_unique<FreshServices<Services>>();
     server_ = std::make_unique<FakeServer>();
     services_ = std::make_unique<FakeSuggestionServices>(*server_);
     services_->point_endpoints();
   }
   void cleanup() {
-    reset_endpoints();
     services_.reset();
     server_.reset();
-    folder_.reset();
+    QVERIFY(workers_ended());
+    program_services_.reset();
   }
 
   void defaults_links_and_pause_before_any_run() {

@@ -56,14 +56,14 @@ class KeywordMinerExportTest : public QObject {
     }
   };
 
-  std::unique_ptr<TempFolder> folder_;
+  std::unique_ptr<FreshServices<Services>> program_services_;  // each test's own: a program folder among them
   std::unique_ptr<FakeServer> server_;
   std::unique_ptr<FakeSuggestionServices> services_;
   std::vector<FileDialogRequest> dialogs_;
 
   // Answers the save dialog with `answer` (empty: cancelled) and keeps what it was asked.
   void answer_dialog(const QString& answer) {
-    ui_hooks().file_dialog = [this, answer](FileDialogRequest& r) {
+    program_services_->hooks.file_dialog = [this, answer](FileDialogRequest& r) {
       dialogs_.push_back(r);
       if (answer.isEmpty()) return false;
       r.file_name = answer;
@@ -71,23 +71,22 @@ class KeywordMinerExportTest : public QObject {
     };
   }
   QString in_folder(const char* name) const {
-    return QString::fromUtf8(folder_->path()) + QChar(u'/') + QString::fromUtf8(name);
+    return QString::fromUtf8(program_services_->folder().path()) + QChar(u'/') + QString::fromUtf8(name);
   }
 
  private Q_SLOTS:
   void init() {
-    folder_ = std::make_unique<TempFolder>();
-    set_program_folder(folder_->path());
+    program_services_ = std::make_unique<FreshServices<Services>>();
     server_ = std::make_unique<FakeServer>();
     services_ = std::make_unique<FakeSuggestionServices>(*server_);
     services_->point_endpoints();
     dialogs_.clear();
   }
   void cleanup() {
-    reset_endpoints();
     services_.reset();
     server_.reset();
-    folder_.reset();
+    QVERIFY(workers_ended());
+    program_services_.reset();
   }
 
   void text_export_one_keyword_per_line() {
@@ -114,7 +113,7 @@ class KeywordMinerExportTest : public QObject {
 
     QPointer<ToolWindow> window(w);
     click(control<QPushButton>(w, "按钮2"));
-    QCOMPARE(read_file(folder_->file("关键词.txt")), gbk("减肥茶\r\n减肥药\r\n"));
+    QCOMPARE(read_file(program_services_->folder().file("关键词.txt")), gbk("减肥茶\r\n减肥药\r\n"));
     QCOMPARE(hooks.message_texts(), QStringList{QStringLiteral("保存成功!")});
     QCOMPARE(hooks.messages[0].caption, QStringLiteral("提示"));
     QCOMPARE(hooks.messages[0].flags, kIconInformation);
@@ -135,7 +134,7 @@ class KeywordMinerExportTest : public QObject {
 
     click(control<QPushButton>(w, "按钮2"));
     // Every line, the header of the live column title included, ends with TAB CR LF.
-    QCOMPARE(read_file(folder_->file("表格.xls")),
+    QCOMPARE(read_file(program_services_->folder().file("表格.xls")),
              gbk("关键词[3]\t\r\n减肥茶\t\r\n减肥药\t\r\n减肥餐\t\r\n"));
     QVERIFY(hooks.messages.empty());
     QVERIFY(w->isVisible());  // the window stays open
@@ -160,7 +159,8 @@ class KeywordMinerExportTest : public QObject {
     click(control<QRadioButton>(w, "单选框2"));
     control<QLineEdit>(w, "编辑框1")->setText(in_folder("running.xls"));
     click(control<QPushButton>(w, "按钮2"));
-    QCOMPARE(read_file(folder_->file("running.xls")), gbk("关键词[1]获取中\t\r\n减肥b\t\r\n"));
+    QCOMPARE(read_file(program_services_->folder().file("running.xls")),
+             gbk("关键词[1]获取中\t\r\n减肥b\t\r\n"));
     services_->so360.set_mode(SuggestMode::Normal);
     services_->so360.release();
     QVERIFY(wait_until([&] { return !p.tool->task()->active(); }));
@@ -189,15 +189,15 @@ class KeywordMinerExportTest : public QObject {
     QCOMPARE(hooks.messages[1].text,
              QStringLiteral("不能打开 ") + bad + QStringLiteral("\r\n可能此文件已被其它程序打开..."));
     QCOMPARE(hooks.messages[1].caption, QStringLiteral("错误..."));
-    QVERIFY(!file_exists(folder_->file("no-such-folder/x.txt")));
+    QVERIFY(!file_exists(program_services_->folder().file("no-such-folder/x.txt")));
 
     // An empty list: an empty file, and success.
     click(control<QRadioButton>(w, "单选框1"));
     path->setText(in_folder("empty.txt"));
-    write_file(folder_->file("empty.txt"), "old");
+    write_file(program_services_->folder().file("empty.txt"), "old");
     QPointer<ToolWindow> window(w);
     click(control<QPushButton>(w, "按钮2"));
-    QCOMPARE(read_file(folder_->file("empty.txt")), std::string());
+    QCOMPARE(read_file(program_services_->folder().file("empty.txt")), std::string());
     QCOMPARE(hooks.messages.back().text, QStringLiteral("保存成功!"));
     QVERIFY(wait_until([&] { return window.isNull(); }));
   }

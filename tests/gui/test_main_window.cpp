@@ -136,8 +136,6 @@ class MainWindowTest : public QObject {
   // page, the crawler browser's home page) stay loading: no test reaches the internet, and no
   // page title changes a window's title meanwhile. The update page loads.
   fakes::FakeServer sites_;
-  // Tool windows make their folders in the program folder on first opening.
-  TempFolder folder_;
 
   void point_at_sites() {
     fakes::point_endpoints({{"BAIDU_PING", &sites_},
@@ -150,12 +148,10 @@ class MainWindowTest : public QObject {
 
  private Q_SLOTS:
   void initTestCase() {
-    set_program_folder(folder_.path());
     sites_.set_fallback([](const fakes::RecordedRequest&, fakes::Reply& reply) { reply.hang = true; });
     fakes::serve_page(sites_, "/update.html", "在线升级", "<h1>TessalyV1.9</h1>");
     point_at_sites();
   }
-  void cleanupTestCase() { fakes::reset_endpoints(); }
 
   void title_size_and_pages() {
     MainWindow w;
@@ -286,7 +282,9 @@ class MainWindowTest : public QObject {
   }
 
   void update_page_offline_shows_a_chinese_note_of_its_own() {
-    set_endpoint_overrides("PRODUCT_HOME = http://127.0.0.1:" + std::to_string(fakes::unused_port()) + "\n");
+    FreshServices<Services> services;
+    services.network().set_endpoint_overrides(
+        "PRODUCT_HOME = http://127.0.0.1:" + std::to_string(fakes::unused_port()) + "\n");
     MainWindow w;
     w.show();
     w.toolbar_clicked(6);
@@ -303,7 +301,6 @@ class MainWindowTest : public QObject {
                 .endsWith(QStringLiteral("/update.html")));
     wait_until_drawn(view);
     save_screenshot(&w, "update_page_offline");
-    point_at_sites();
   }
 
   // A new tool window opens over the main window, wholly inside the available area of the main
@@ -357,7 +354,7 @@ class MainWindowTest : public QObject {
   }
 
   void message_boxes_speak_chinese_and_show_their_caption_whole() {
-    reset_ui_hooks();  // the real message box
+    // No HookRecorder: the real message box.
     struct Box {
       QString caption;
       MessageFlags flags;

@@ -27,7 +27,6 @@
 #include "fakes/baidu_search.h"
 #include "fakes/fake_server.h"
 #include "gui/gbk_qt.h"
-#include "gui/recording.h"
 #include "gui/report_list.h"
 #include "gui/support/gui_test.h"
 #include "monitor/monitor_window.h"
@@ -136,6 +135,8 @@ class MonitorTest : public QObject {
   std::unique_ptr<TempFolder> folder_;
   std::string db_;
   std::int64_t now_ = 0;
+  // Each test's own, recording into the seeded store.
+  std::unique_ptr<FreshServices<Services>> services_;
 
   // Waits for the window's rows.
   static bool refreshed(MonitorWindow* w) {
@@ -146,19 +147,22 @@ class MonitorTest : public QObject {
  private Q_SLOTS:
   void initTestCase() {
     folder_ = std::make_unique<TempFolder>();
-    set_program_folder(folder_->path());
     db_ = folder_->file("seeded.db");
     now_ = store::now_seconds();
     auto opened = store::open_store(db_);
     QVERIFY2(opened.ok(), opened.error.c_str());
     seed(*opened.value, now_);
   }
-  void init() { window_store().configure(db_, true); }
+  void init() {
+    services_ = std::make_unique<FreshServices<Services>>();
+    services_->store().configure(db_, true);
+  }
   void cleanup() {
+    QVERIFY(workers_ended());
+    services_.reset();
     // Every test starts from the default rules.
     auto opened = store::open_store(db_);
     QVERIFY(opened.ok() && opened.value->save_alert_rules(store::default_alert_rules()).ok());
-    fakes::reset_endpoints();
   }
 
   void rows_alerts_and_filters() {
@@ -341,7 +345,7 @@ class MonitorTest : public QObject {
 
     // A store that cannot be opened: the results stand, one message says why, and the
     // monitoring window says so in its status line.
-    window_store().configure(folder_->path(), true);
+    services_->store().configure(folder_->path(), true);
     query();
     QCOMPARE(hooks.messages.size(), size_t(1));
     QVERIFY2(hooks.messages[0].text.startsWith(QStringLiteral("本次结果没有全部保存到站群监控的数据库")),

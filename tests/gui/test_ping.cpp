@@ -33,6 +33,7 @@ class PingTest : public QObject {
   Q_OBJECT
 
   struct Fixture {
+    FreshServices<Services> services;  // the test's own: its endpoints among them
     FakeServer server;
     FakeBaiduPing ping{server};
     MainWindow window;
@@ -57,7 +58,6 @@ class PingTest : public QObject {
       QObject::connect(page->task(), &Task::finished, page,
                        [this](const JobOutcome& outcome) { ends.push_back(outcome.end); });
     }
-    ~Fixture() { reset_endpoints(); }
 
     bool wait_for_state(JobState state) {
       return wait_until([&] { return page->state() == state; }, 60000);

@@ -55,11 +55,13 @@ class DomainMiningTest : public QObject {
     }
   };
 
+  std::unique_ptr<FreshServices<Services>> services_;  // each test's own
   FakeServer* server_ = nullptr;
   FakeAizhanRank* rank_ = nullptr;
 
  private Q_SLOTS:
   void init() {
+    services_ = std::make_unique<FreshServices<Services>>();
     server_ = new FakeServer;
     rank_ = new FakeAizhanRank(*server_, server_->base_url() + "/");
     point_endpoints({{"AIZHAN_BAIDURANK", server_}, {"AIZHAN_KEYWORDS", server_}});
@@ -67,9 +69,10 @@ class DomainMiningTest : public QObject {
     rank_->set_site("b.cn", {.pages = 1, .rows = 3, .volumes = 1});
   }
   void cleanup() {
-    reset_endpoints();
     delete rank_;
     delete server_;
+    QVERIFY(workers_ended());
+    services_.reset();
   }
 
   void defaults() {

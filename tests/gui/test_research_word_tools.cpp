@@ -19,6 +19,7 @@ using namespace tessaly::test;
 
 class WordToolsTest : public QObject {
   Q_OBJECT
+  std::unique_ptr<FreshServices<Services>> services_;  // each test's own
 
   struct Window {
     MainWindow main;
@@ -39,7 +40,11 @@ class WordToolsTest : public QObject {
   };
 
  private Q_SLOTS:
-  void cleanup() { reset_endpoints(); }
+  void init() { services_ = std::make_unique<FreshServices<Services>>(); }
+  void cleanup() {
+    QVERIFY(workers_ended());
+    services_.reset();
+  }
 
   void filter_then_split() {
     Window x;

@@ -48,7 +48,7 @@ int count_of(const HookRecorder& hooks, const QString& text) {
 class RewriterTest : public QObject {
   Q_OBJECT
 
-  TempFolder* temp_ = nullptr;
+  std::unique_ptr<FreshServices<Services>> services_;  // each test's own: a program folder among them
   ToolWindow* w_ = nullptr;
 
   template <class T>
@@ -62,8 +62,7 @@ class RewriterTest : public QObject {
 
  private Q_SLOTS:
   void init() {
-    temp_ = new TempFolder;
-    set_program_folder(temp_->path());
+    services_ = std::make_unique<FreshServices<Services>>();
     QVERIFY(make_dir(rewriter_folder()));
   }
 
@@ -72,8 +71,8 @@ class RewriterTest : public QObject {
       open_window(RewriterWindow::kWindow)->close();
       QVERIFY(wait_until([] { return open_window(RewriterWindow::kWindow) == nullptr; }));
     }
-    QVERIFY(wait_until([] { return running_worker_threads() == 0; }));  // before their folder goes
-    delete temp_;
+    QVERIFY(workers_ended());  // before their folder goes
+    services_.reset();
   }
 
   void created_with_its_table_on_the_processing_page() {

@@ -21,7 +21,6 @@
 #include "fakes/fake_server.h"
 #include "fakes/keyword_sites.h"
 #include "fakes/web_pages.h"
-#include "gui/recording.h"
 #include "gui/report_list.h"
 #include "gui/support/browser_test.h"
 #include "gui/support/gui_test.h"
@@ -140,12 +139,9 @@ class ScreenshotTest : public QObject {
   // The embedded browsers show fake pages (nothing reaches the internet).
   fakes::FakeServer ping_site_, keyword_site_, web_site_;
   fakes::FakeBaiduPing ping_{ping_site_};
-  // The windows that keep files make their folders here on first opening.
-  TempFolder folder_;
 
  private Q_SLOTS:
   void initTestCase() {
-    set_program_folder(folder_.path());
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     fakes::add_wordlib_site(keyword_site_);
     fakes::serve_page(
@@ -160,7 +156,6 @@ class ScreenshotTest : public QObject {
                             {"PRODUCT_HOME", &web_site_},
                             {"PRODUCT_HOME_ALT", &web_site_}});
   }
-  void cleanupTestCase() { fakes::reset_endpoints(); }
 
   void main_window_pages() {
     MainWindow w;
@@ -230,14 +225,15 @@ class ScreenshotTest : public QObject {
   // The monitoring window on sixty days of a cluster's checks, with a domain's charts (one of
   // the README's pictures).
   void monitoring_on_a_seeded_history() {
-    const std::string db = folder_.path() + "/monitor.db";
+    FreshServices<Services> services;  // with the seeded store
+    const std::string db = services.folder().file("monitor.db");
     {
       auto opened = store::open_store(db);
       QVERIFY2(opened.ok(), opened.error.c_str());
       // Fixed days, so that the picture stays the same from one rendering to the next.
       seed_cluster(*opened.value, 1'728'032'400);  // 2024-10-04 09:00 UTC
     }
-    window_store().configure(db, true);
+    services.store().configure(db, true);
     MainWindow main;
     auto* w = qobject_cast<MonitorWindow*>(open_tool_window(MonitorWindow::kWindow, &main));
     QVERIFY(w);
@@ -251,7 +247,6 @@ class ScreenshotTest : public QObject {
     QVERIFY(wait_until([&] { return drawn.count() > 0; }));
     QVERIFY(shoot(w, QStringLiteral("window35_monitor")));
     w->close();
-    use_test_store();
   }
 
   // The inclusion page after a run against the fake search (one of the README's pictures).

@@ -213,9 +213,8 @@ class StartChecksTest : public QObject {
     server_.set_fallback([](const fakes::RecordedRequest&, fakes::Reply& reply) { reply.hang = true; });
     std::string lines;
     for (const RemoteEndpoint& e : default_endpoints()) lines += e.key + " = " + server_.base_url() + "\n";
-    set_endpoint_overrides(lines);
+    network().set_endpoint_overrides(lines);
   }
-  void cleanupTestCase() { fakes::reset_endpoints(); }
 
   void bad_input_is_refused_before_the_run_starts() {
     for (const Refusal& r : kRefusals) {

@@ -96,17 +96,19 @@ std::string dumps(const FakeServer& server) {
 class UrlPushTest : public QObject {
   Q_OBJECT
   MainWindow* main_ = nullptr;
-  std::unique_ptr<TempFolder> folder_;
+  std::unique_ptr<FreshServices<Services>> services_;  // each test's own: a program folder among them
 
  private Q_SLOTS:
   void initTestCase() {
-    folder_ = std::make_unique<TempFolder>();
-    set_program_folder(folder_->path());
     main_ = new MainWindow;
     main_->show();
   }
   void cleanupTestCase() { delete main_; }
-  void cleanup() { reset_endpoints(); }
+  void init() { services_ = std::make_unique<FreshServices<Services>>(); }
+  void cleanup() {
+    QVERIFY(workers_ended());
+    services_.reset();
+  }
 
   void layout_and_a_masked_token() {
     Window win(main_);
@@ -191,11 +193,12 @@ class UrlPushTest : public QObject {
     hooks.messages.clear();
     click(control<QPushButton>(win.w, "按钮导出结果"));
     QCOMPARE(hooks.message_texts(), sl({"导出完成"}));
-    const TextList lines = split_lines(read_file(folder_->path() + "/百度主动推送结果.txt"));
+    const TextList lines = split_lines(read_file(services_->folder().path() + "/百度主动推送结果.txt"));
     QCOMPARE(lines.size(), size_t(4500));
     QCOMPARE(lines[10], gbk("11---http://www.other.cn/x.html---非本站链接"));
     QCOMPARE(lines[4499], gbk("4500---http://www.push.cn/中文页面.html---推送成功"));
-    QVERIFY(read_file(folder_->path() + "/百度主动推送结果.txt").find(kToken) == std::string::npos);
+    QVERIFY(read_file(services_->folder().path() + "/百度主动推送结果.txt").find(kToken) ==
+            std::string::npos);
   }
 
   void the_quota_running_out_mid_list_leaves_the_rest_unsent() {

@@ -132,7 +132,7 @@ class WorkerTaskTest : public QObject {
     JobWindow w;
     HookRecorder hooks;
     QString caption_during_message;
-    ui_hooks().message_box = [&](const QString& text, MessageFlags, const QString&) {
+    window_services()->hooks.message_box = [&](const QString& text, MessageFlags, const QString&) {
       caption_during_message = w.start->text();
       hooks.messages.push_back({text, {}, {}});
       return MessageAnswer::Ok;

@@ -7,7 +7,7 @@
 #include "dns/dns51_client.h"
 #include "fakes/dns_consoles.h"
 #include "fakes/dns_table_sink.h"
-#include "support/test_support.h"
+#include "support/fresh_services.h"
 
 using namespace tessaly;
 using namespace tessaly::fakes;
@@ -16,16 +16,13 @@ namespace {
 
 class Dns51ClientTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    site.console.add_account("me@example.com", "a&b=c+d%");
-    Dns51Client::instance().set_session(false, {}, {}, {});
-  }
-  void login() {
-    ASSERT_EQ(Dns51Client::instance().login(job, "me@example.com", "a&b=c+d%").result, DnsLogin::Succeeded);
-  }
+  void SetUp() override { site.console.add_account("me@example.com", "a&b=c+d%"); }
+  void login() { ASSERT_EQ(client.login(job, "me@example.com", "a&b=c+d%").result, DnsLogin::Succeeded); }
 
+  test::FreshServices<> services;
   Job job;  // the job every request of a test works for
   Dns51Site site;
+  Dns51Client client;
 };
 
 }  // namespace
@@ -35,7 +32,6 @@ TEST_F(Dns51ClientTest, LoginKeepsTheSessionFields) {
   auto posts = site.console.requests_to("/member/login");
   ASSERT_EQ(posts.size(), 2u);  // the page, then the form
   EXPECT_EQ(posts[1].body, "email=me%40example.com&password=a%26b%3Dc%2Bd%25&redirectURL=&captcha=");
-  auto& client = Dns51Client::instance();
   EXPECT_TRUE(client.logged_in());
   EXPECT_EQ(client.session_id_pair().rfind("PHPSESSID=", 0), 0u);
   EXPECT_NE(client.login_cookies().find("member_uid="), std::string::npos);
@@ -44,7 +40,6 @@ TEST_F(Dns51ClientTest, LoginKeepsTheSessionFields) {
 }
 
 TEST_F(Dns51ClientTest, LoginOutcomes) {
-  auto& client = Dns51Client::instance();
   EXPECT_EQ(client.login(job, "me@example.com", "wrong").result, DnsLogin::Failed);
   EXPECT_FALSE(client.logged_in());
   EXPECT_FALSE(client.login_cookies().empty());  // the attempt's cookies are kept
@@ -123,9 +118,9 @@ TEST(Dns51DetailPage, RecordIdsFromDifferentRowShapes) {
 
 TEST_F(Dns51ClientTest, BatchNewDomainsAndTheRecordJar) {
   login();
-  std::string session = Dns51Client::instance().session_id_pair();
+  std::string session = client.session_id_pair();
   TableSink sink({{"new1.com", "1.1.1.1"}, {"new2.com", "2.2.2.2"}});
-  run_51dns_batch(job, Dns51Client::instance(), sink, {true, true, true});
+  run_51dns_batch(job, client, sink, {true, true, true});
 
   EXPECT_EQ(utf8(sink.status[0]), "添加www成功@成功*成功");
   EXPECT_EQ(utf8(sink.status[1]), "添加www成功@成功*成功");
@@ -142,7 +137,7 @@ TEST_F(Dns51ClientTest, BatchNewDomainsAndTheRecordJar) {
     EXPECT_EQ(r.body.find("recordID"), std::string::npos);
     EXPECT_NE(r.cookie_header.find(session), std::string::npos);
   }
-  EXPECT_NE(Dns51Client::instance().saved_cookies().find(session), std::string::npos);
+  EXPECT_NE(client.saved_cookies().find(session), std::string::npos);
 }
 
 TEST_F(Dns51ClientTest, BatchPresentDomainUsesTheExistingRecordIds) {
@@ -150,7 +145,7 @@ TEST_F(Dns51ClientTest, BatchPresentDomainUsesTheExistingRecordIds) {
   site.console.add_domain("me@example.com", "old.com");
   std::string www_id = site.console.add_record("old.com", "www", "A", "9.9.9.9");
   TableSink sink({{"old.com", "3.3.3.3"}, {"fresh.com", "4.4.4.4"}});
-  run_51dns_batch(job, Dns51Client::instance(), sink, {true, true, false});
+  run_51dns_batch(job, client, sink, {true, true, false});
 
   std::vector<std::string> bodies;
   for (const auto& r : site.console.requests())
@@ -180,12 +175,12 @@ TEST_F(Dns51ClientTest, FailedRecordsShowInTheStatus) {
   login();
   site.console.fail("/member/domain/detail/5001", "recordName=www", 1);
   TableSink sink({{"x.com", "1.1.1.1"}});
-  run_51dns_batch(job, Dns51Client::instance(), sink, {true, true, false});
+  run_51dns_batch(job, client, sink, {true, true, false});
   EXPECT_EQ(utf8(sink.status[0]), "添加www失败@成功");
   EXPECT_EQ(sink.outcomes, std::vector<ItemOutcome>{ItemOutcome::Failed});
   // A domain the console refuses counts as present; its lookups find nothing.
   TableSink bad({{"not a domain", "1.1.1.1"}});
-  run_51dns_batch(job, Dns51Client::instance(), bad, {true, false, false});
+  run_51dns_batch(job, client, bad, {true, false, false});
   EXPECT_EQ(utf8(bad.status[0]), "添加@失败");
   EXPECT_EQ(bad.outcomes, std::vector<ItemOutcome>{ItemOutcome::Failed});
 }
@@ -212,7 +207,7 @@ TEST_F(Dns51ClientTest, ListingFetchesEveryPage) {
   login();
   for (int i = 1; i <= 250; ++i) site.console.add_domain("me@example.com", "d" + std::to_string(i) + ".com");
   std::vector<Dns51DomainRow> all;
-  run_51dns_domain_list(job, Dns51Client::instance(), [&](std::vector<Dns51DomainRow> rows) {
+  run_51dns_domain_list(job, client, [&](std::vector<Dns51DomainRow> rows) {
     all.insert(all.end(), rows.begin(), rows.end());
   });
   ASSERT_EQ(all.size(), 250u);
@@ -230,7 +225,7 @@ TEST_F(Dns51ClientTest, ListingEndsAtTheFirstPageWithoutDomainsWhateverTheTotalC
   for (int i = 1; i <= 150; ++i) site.console.add_domain("me@example.com", "d" + std::to_string(i) + ".com");
   site.console.set_claimed_total(2000000000);
   size_t listed = 0;
-  run_51dns_domain_list(job, Dns51Client::instance(),
+  run_51dns_domain_list(job, client,
                         [&](std::vector<Dns51DomainRow> rows) { listed += rows.size(); });
   EXPECT_EQ(listed, 150u);
   int list_requests = 0;
@@ -240,7 +235,7 @@ TEST_F(Dns51ClientTest, ListingEndsAtTheFirstPageWithoutDomainsWhateverTheTotalC
 
 TEST_F(Dns51ClientTest, WithoutLoginTheConsoleSendsTheLoginPage) {
   std::string jar;
-  Text answer = Dns51Client::instance().request(job, "/member/addDomain?controller=operate/checkDomain",
+  Text answer = client.request(job, "/member/addDomain?controller=operate/checkDomain",
                                                 HttpMethod::Post, dns51_add_domain_body("a.com"), jar);
   EXPECT_FALSE(dns51_domain_added(answer));
   EXPECT_EQ(site.console.domain("a.com").id, "");

@@ -4,7 +4,7 @@
 #include "core/http/cookie_store.h"
 #include "core/http/endpoints.h"
 #include "dns/dns_common.h"
-#include "support/test_support.h"
+#include "support/fresh_services.h"
 
 using namespace tessaly;
 
@@ -42,7 +42,7 @@ TEST(DnsCookieValue, AddCookieAppendsOnePiece) {
 }
 
 TEST(DnsSiteCookies, ReadAndClearTheStoreForOneDomainOnly) {
-  cookie_store_clear_all();
+  test::FreshServices<> services;
   cookie_store_set("http://console.test/", "a=1; path=/");
   cookie_store_set("http://console.test/", "s=2; path=/; HttpOnly");
   cookie_store_set("https://console.test/", "t=3; path=/member; secure");
@@ -58,7 +58,6 @@ TEST(DnsSiteCookies, ReadAndClearTheStoreForOneDomainOnly) {
   EXPECT_EQ(read_site_cookies("console.test"), "");
   for (const auto& c : cookie_store_list()) EXPECT_NE(c.domain, "console.test") << c.name;
   EXPECT_EQ(read_site_cookies("other.test"), "keep=1");
-  cookie_store_clear_all();
 }
 
 TEST(DnsCookieDomain, RegistrableDomainOfTheEndpointHost) {
@@ -70,11 +69,11 @@ TEST(DnsCookieDomain, RegistrableDomainOfTheEndpointHost) {
                         {"WWW.51dns.com:8443", "51dns.com"},
                         {"127.0.0.1:4431", "127.0.0.1"},
                         {"localhost:80", "localhost"}};
+  test::FreshServices<> services;
   for (const auto& c : cases) {
-    set_endpoint_overrides(std::string("DNSPOD_WEB = https://") + c.host);
+    services.network().set_endpoint_overrides(std::string("DNSPOD_WEB = https://") + c.host);
     EXPECT_EQ(service_cookie_domain("DNSPOD_WEB"), c.domain) << c.host;
   }
-  set_endpoint_overrides("");
 }
 
 TEST(DnsFormValues, PercentEncoding) {

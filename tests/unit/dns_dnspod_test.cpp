@@ -8,7 +8,7 @@
 #include "dns/dnspod_client.h"
 #include "fakes/dns_consoles.h"
 #include "fakes/dns_table_sink.h"
-#include "support/test_support.h"
+#include "support/fresh_services.h"
 
 using namespace tessaly;
 using namespace tessaly::fakes;
@@ -18,17 +18,13 @@ namespace {
 
 class DnspodClientTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    site.console.add_account("user@example.com", "p&ss=1+2%3");
-    DnspodClient::instance().set_session({}, {});
-  }
-  void login() {
-    ASSERT_EQ(DnspodClient::instance().login(job, "user%40example.com", "  p&ss=1+2%3 ").result,
-              DnsLogin::Succeeded);
-  }
+  void SetUp() override { site.console.add_account("user@example.com", "p&ss=1+2%3"); }
+  void login() { ASSERT_EQ(client.login(job, "user%40example.com", "  p&ss=1+2%3 ").result, DnsLogin::Succeeded); }
 
+  test::FreshServices<> services;
   Job job;  // the job every request of a test works for
   DnspodSite site;
+  DnspodClient client;
   TempFolder folder;
 };
 
@@ -42,8 +38,8 @@ TEST_F(DnspodClientTest, LoginDecodesTheEmailTrimsAndEncodesThePassword) {
   // The login page's cookies went along with the login form.
   EXPECT_NE(posts[0].cookie_header.find("_xsrf="), std::string::npos);
 
-  std::string cookies = DnspodClient::instance().session_cookies();
-  std::string xsrf = DnspodClient::instance().xsrf_pair();
+  std::string cookies = client.session_cookies();
+  std::string xsrf = client.xsrf_pair();
   EXPECT_EQ(xsrf.rfind("_xsrf=", 0), 0u);
   EXPECT_NE(cookies.find(xsrf), std::string::npos);
   EXPECT_NE(cookies.find(std::string(DnspodConsole::kSessionCookie) + "="), std::string::npos);
@@ -52,23 +48,23 @@ TEST_F(DnspodClientTest, LoginDecodesTheEmailTrimsAndEncodesThePassword) {
 TEST_F(DnspodClientTest, LoginFailures) {
   // A wrong password, and the success text with a plain slash, are both failures; the token pair
   // is refreshed either way.
-  EXPECT_EQ(DnspodClient::instance().login(job, "user@example.com", "wrong").result, DnsLogin::Failed);
-  EXPECT_FALSE(DnspodClient::instance().xsrf_pair().empty());
+  EXPECT_EQ(client.login(job, "user@example.com", "wrong").result, DnsLogin::Failed);
+  EXPECT_FALSE(client.xsrf_pair().empty());
   site.console.set_plain_slash_marker(true);
-  DnsLoginResult refused = DnspodClient::instance().login(job, "user@example.com", "p&ss=1+2%3");
+  DnsLoginResult refused = client.login(job, "user@example.com", "p&ss=1+2%3");
   EXPECT_EQ(refused.result, DnsLogin::Failed);
   EXPECT_EQ(refused.problem, "");  // an answer: the service's own refusal, nothing to add
   // A page instead of the console's answer holds no verdict.
   site.server.handle("POST", "/Auth/Login",
                      [](const RecordedRequest&, Reply& reply) { reply.body = "<html>maintenance</html>"; });
-  DnsLoginResult silent = DnspodClient::instance().login(job, "user@example.com", "p&ss=1+2%3");
+  DnsLoginResult silent = client.login(job, "user@example.com", "p&ss=1+2%3");
   EXPECT_EQ(silent.result, DnsLogin::NoAnswer);
   EXPECT_EQ(silent.problem, gbk("服务器的回答里没有登录结果"));
   // A console that does not answer ends the attempt at the login page (the form is not sent),
   // saying why.
   const size_t posts = site.console.requests_to("/Auth/Login").size();
   site.server.stop();
-  DnsLoginResult down = DnspodClient::instance().login(job, "user@example.com", "p&ss=1+2%3");
+  DnsLoginResult down = client.login(job, "user@example.com", "p&ss=1+2%3");
   EXPECT_EQ(down.result, DnsLogin::Failed);
   EXPECT_EQ(down.problem.rfind(gbk("打开登录页面失败：没有得到回答（"), 0), 0u) << utf8(down.problem);
   EXPECT_EQ(site.console.requests_to("/Auth/Login").size(), posts);
@@ -76,7 +72,7 @@ TEST_F(DnspodClientTest, LoginFailures) {
 
 TEST_F(DnspodClientTest, SecondLoginSendsTheCookiesOfTheFirst) {
   login();
-  std::string first = DnspodClient::instance().session_cookies();
+  std::string first = client.session_cookies();
   login();
   auto gets = site.console.requests_to("/Login");
   ASSERT_EQ(gets.size(), 2u);
@@ -87,8 +83,8 @@ TEST_F(DnspodClientTest, SecondLoginSendsTheCookiesOfTheFirst) {
 TEST_F(DnspodClientTest, WithoutXsrfCookieTheQueryIsBare) {
   site.console.set_send_xsrf(false);
   login();
-  EXPECT_EQ(DnspodClient::instance().xsrf_pair(), "");
-  DnspodClient::instance().api_post(job, "/Api/Domain.List", {});
+  EXPECT_EQ(client.xsrf_pair(), "");
+  client.api_post(job, "/Api/Domain.List", {});
   auto lists = site.console.requests_to("/Api/Domain.List");
   ASSERT_EQ(lists.size(), 1u);
   EXPECT_EQ(lists[0].query, "");
@@ -125,7 +121,7 @@ TEST(DnspodRequests, AnswerMarkers) {
 TEST_F(DnspodClientTest, BatchCreatesDomainsAndRecordsWithStatusesInOrder) {
   login();
   TableSink sink({{"a.com", "1.2.3.4"}, {"b.com", "5.6.7.8"}});
-  run_dnspod_batch(job, DnspodClient::instance(), sink, {folder.file("log.txt")});
+  run_dnspod_batch(job, client, sink, {folder.file("log.txt")});
 
   const std::vector<std::string> row_statuses = {
       "正在添加域名>>>",        "添加域名成功>>>",    "正在添加域名记录@>>>", "添加记录@成功>>>",
@@ -149,7 +145,7 @@ TEST_F(DnspodClientTest, BatchCreatesDomainsAndRecordsWithStatusesInOrder) {
   EXPECT_EQ(site.console.domain("b.com").records[0].value, "5.6.7.8");
   // Every API call carried the token pair of the session.
   for (const auto& r : site.console.requests_to("/Api/Record.Create"))
-    EXPECT_EQ("_xsrf=" + r.query.substr(6), DnspodClient::instance().xsrf_pair());
+    EXPECT_EQ("_xsrf=" + r.query.substr(6), client.xsrf_pair());
 }
 
 TEST_F(DnspodClientTest, RefusedDomainAndFailedRecordAreLoggedWhole) {
@@ -158,7 +154,7 @@ TEST_F(DnspodClientTest, RefusedDomainAndFailedRecordAreLoggedWhole) {
   site.console.fail("/Api/Record.Create", "sub_domain=www", 1);
   TableSink sink({{"taken.com", "1.1.1.1"}, {"b.com", "2.2.2.2"}});
   sink.ticks_value = {true, true, false};
-  run_dnspod_batch(job, DnspodClient::instance(), sink, {folder.file("log.txt")});
+  run_dnspod_batch(job, client, sink, {folder.file("log.txt")});
 
   // The refused domain still tries its records, with an empty domain ID.
   auto records = site.console.requests_to("/Api/Record.Create");
@@ -170,7 +166,7 @@ TEST_F(DnspodClientTest, RefusedDomainAndFailedRecordAreLoggedWhole) {
   site.console.fail("/Api/Record.Create", "sub_domain=%40", 1);
   TableSink at_failed({{"c.com", "3.3.3.3"}});
   at_failed.ticks_value = {true, true, false};
-  run_dnspod_batch(job, DnspodClient::instance(), at_failed, {folder.file("log2.txt")});
+  run_dnspod_batch(job, client, at_failed, {folder.file("log2.txt")});
   EXPECT_EQ(utf8(at_failed.status[0]), "添加记录www成功>>>");
   EXPECT_EQ(at_failed.outcomes, std::vector<ItemOutcome>{ItemOutcome::Failed});
   EXPECT_EQ(sink.outcomes, (std::vector<ItemOutcome>{ItemOutcome::Failed, ItemOutcome::Result}));
@@ -183,7 +179,7 @@ TEST_F(DnspodClientTest, NoTicksSendsOnlyCreateDomain) {
   login();
   TableSink sink({{"a.com", "1.1.1.1"}});
   sink.ticks_value = {false, false, false};
-  run_dnspod_batch(job, DnspodClient::instance(), sink, {folder.file("log.txt")});
+  run_dnspod_batch(job, client, sink, {folder.file("log.txt")});
   EXPECT_EQ(site.console.requests_to("/Api/Domain.Create").size(), 1u);
   EXPECT_TRUE(site.console.requests_to("/Api/Record.Create").empty());
   EXPECT_EQ(utf8(sink.status[0]), "添加域名成功>>>");
@@ -192,7 +188,7 @@ TEST_F(DnspodClientTest, NoTicksSendsOnlyCreateDomain) {
 TEST_F(DnspodClientTest, CraftedLineCannotInjectFields) {
   login();
   TableSink sink({{"a.com&domain=evil.com", "1.1.1.1&value=6.6.6.6"}});
-  run_dnspod_batch(job, DnspodClient::instance(), sink, {folder.file("log.txt")});
+  run_dnspod_batch(job, client, sink, {folder.file("log.txt")});
   EXPECT_EQ(site.console.domain("evil.com").id, "");
   EXPECT_EQ(site.console.domain("a.com").id, "");  // the whole line is one (invalid) name
   EXPECT_EQ(utf8(sink.status[0]), "添加记录*失败>>>");
@@ -252,16 +248,16 @@ TEST_F(DnspodClientTest, RemovalAnswers) {
   login();
   std::string id = site.console.add_domain("user@example.com", "gone.com");
   EXPECT_TRUE(
-      dnspod_removed(DnspodClient::instance().api_post(job, "/Api/Domain.Remove", dnspod_remove_body(id))));
+      dnspod_removed(client.api_post(job, "/Api/Domain.Remove", dnspod_remove_body(id))));
   EXPECT_EQ(site.console.domain("gone.com").id, "");
   EXPECT_FALSE(
-      dnspod_removed(DnspodClient::instance().api_post(job, "/Api/Domain.Remove", dnspod_remove_body(id))));
+      dnspod_removed(client.api_post(job, "/Api/Domain.Remove", dnspod_remove_body(id))));
   EXPECT_EQ(utf8(dnspod_removed_line("gone.com")), "gone.com--成功-删除\r\n");
 }
 
 TEST_F(DnspodClientTest, RequestsWithoutSessionAreRefused) {
   // No login: the console refuses the API whatever the body.
   EXPECT_FALSE(dnspod_succeeded(
-      DnspodClient::instance().api_post(job, "/Api/Domain.Create", dnspod_create_domain_body("a.com"))));
+      client.api_post(job, "/Api/Domain.Create", dnspod_create_domain_body("a.com"))));
   EXPECT_EQ(site.console.domain("a.com").id, "");
 }

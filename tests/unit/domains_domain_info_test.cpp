@@ -8,7 +8,7 @@
 #include "domains/domain_info.h"
 #include "fakes/chinaz.h"
 #include "fakes/fake_server.h"
-#include "support/test_support.h"
+#include "support/fresh_services.h"
 
 using namespace tessaly;
 using namespace tessaly::fakes;
@@ -16,11 +16,12 @@ using namespace tessaly::fakes;
 namespace {
 
 TEST(DomainsDomainInfo, UrlsCarryTheDomainAsTyped) {
-  set_endpoint_overrides("CHINAZ_WHOIS = http://whois.test\nCHINAZ_IP = http://ip.test:8080");
+  test::FreshServices<> services;
+  services.network().set_endpoint_overrides(
+      "CHINAZ_WHOIS = http://whois.test\nCHINAZ_IP = http://ip.test:8080");
   EXPECT_EQ(whois_url("a.com"), "http://whois.test/?Domain=a.com&isforceupdate=1");
   EXPECT_EQ(whois_url(gbk("中文.cn")), "http://whois.test/?Domain=" + gbk("中文.cn") + "&isforceupdate=1");
   EXPECT_EQ(ip_page_url("a b"), "http://ip.test:8080/?IP=a b");
-  set_endpoint_overrides("");
 }
 
 TEST(DomainsDomainInfo, PageTextStopsAtZeroAndDecodedTextDecodesPercentsThenUtf8) {
@@ -101,7 +102,7 @@ struct Recorder : WhoisSink {
 class WhoisRunTest : public ::testing::Test {
  protected:
   void SetUp() override { point_endpoints({{"CHINAZ_WHOIS", &server}, {"CHINAZ_IP", &server}}); }
-  void TearDown() override { reset_endpoints(); }
+  test::FreshServices<> services;
   FakeServer server;
   FakeChinaz chinaz{server};
 };

@@ -11,7 +11,7 @@
 #include "content/rewriter.h"
 #include "core/text/files.h"
 #include "links/external_links.h"
-#include "support/test_support.h"
+#include "support/fresh_services.h"
 
 using namespace tessaly;
 using tessaly::test::TempFolder;
@@ -26,9 +26,9 @@ struct Writer {
 
 class FilesFaultsTest : public ::testing::Test {
  protected:
-  void SetUp() override { set_program_folder(folder.path()); }
   void TearDown() override { set_write_fault(""); }
-  TempFolder folder;
+  test::FreshServices<> services;
+  const TempFolder& folder = services.folder();  // the program folder
 };
 
 TEST_F(FilesFaultsTest, AWriteThatFailsPartWayLeavesTheEarlierFileWhole) {

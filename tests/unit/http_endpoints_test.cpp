@@ -4,8 +4,9 @@
 #include <cstdlib>
 
 #include "core/http/endpoints.h"
+#include "core/http/network.h"
 #include "core/text/files.h"
-#include "support/test_support.h"
+#include "support/fresh_services.h"
 
 using namespace tessaly;
 
@@ -19,7 +20,7 @@ TEST(HttpEndpoints, EveryKeyHasASchemeAndADefaultHost) {
                         "SOGOU_INDEX_HINT", "BING_HOME",        "BING_SUGGEST",     "SO360_SUGGEST",
                         "CHINAZ_WHOIS",     "CHINAZ_IP",        "IP138_LOOKUP",     "PRODUCT_HOME",
                         "PRODUCT_HOME_ALT", "MINER_HELP",       "BAIDU_PUSH_API"};
-  set_endpoint_overrides("");
+  test::FreshServices<> services;
   EXPECT_EQ(default_endpoints().size(), std::size(keys));
   for (const char* key : keys) {
     RemoteEndpoint e = endpoint(key);
@@ -30,8 +31,9 @@ TEST(HttpEndpoints, EveryKeyHasASchemeAndADefaultHost) {
   EXPECT_EQ(endpoint_base("BAIDU_WEB_SEARCH"), "http://www.baidu.com");
 }
 
-TEST(HttpEndpoints, OverridesFromTextAndFromTheNamedFile) {
-  set_endpoint_overrides(
+TEST(HttpEndpoints, OverridesFromTextAndFromTheFiles) {
+  test::FreshServices<> services;
+  services.network().set_endpoint_overrides(
       "# test services\r\n"
       "BAIDU_WEB_SEARCH = http://127.0.0.1:8080/   # trailing slash dropped\r\n"
       "DNSPOD_WEB=HTTPS://dns.example.net\n"
@@ -42,15 +44,19 @@ TEST(HttpEndpoints, OverridesFromTextAndFromTheNamedFile) {
   EXPECT_EQ(endpoint_base("BING_HOME"), "http://cn.bing.com");  // not http(s): the default stays
   EXPECT_EQ(endpoint_base("BAIDU_HOME"), "http://www.baidu.com");
 
-  test::TempFolder folder;
-  std::string file = folder.file("endpoints.txt");
+  // Without lines set, the program folder's endpoints.conf, or the file TESSALY_ENDPOINTS names.
+  write_file(services.folder().file("endpoints.conf"), "BAIDU_PING = http://localhost:9001\r\n");
+  services.network().reload_endpoint_overrides();
+  EXPECT_EQ(endpoint_base("BAIDU_PING"), "http://localhost:9001");
+  EXPECT_EQ(endpoint_base("BAIDU_WEB_SEARCH"), "http://www.baidu.com");
+
+  std::string file = services.folder().file("endpoints.txt");
   write_file(file, "BAIDU_HOME = http://localhost:9000\r\n");
   ::setenv("TESSALY_ENDPOINTS", file.c_str(), 1);
-  reload_endpoint_overrides();
+  services.network().reload_endpoint_overrides();
   EXPECT_EQ(endpoint_base("BAIDU_HOME"), "http://localhost:9000");
-  EXPECT_EQ(endpoint_base("BAIDU_WEB_SEARCH"), "http://www.baidu.com");
+  EXPECT_EQ(endpoint_base("BAIDU_PING"), "http://ping.baidu.com");
   ::unsetenv("TESSALY_ENDPOINTS");
-  set_endpoint_overrides("");
 }
 
 }  // namespace

@@ -10,9 +10,10 @@
 #include <thread>
 
 #include "core/http/http.h"
-#include "core/http/transport_settings.h"
+#include "core/http/network.h"
 #include "core/jobs/job.h"
 #include "fakes/faults.h"
+#include "support/fresh_services.h"
 
 using namespace tessaly;
 using namespace tessaly::fakes;
@@ -46,9 +47,9 @@ class HttpFaultsTest : public ::testing::Test {
     s.http_stall_timeout_ms = 1500;
     s.session_timeout_ms = 1500;
     s.max_body_bytes = huge_body_from_environment() ? s.max_body_bytes : 1024 * 1024;
-    set_transport_settings(s);
+    services.network().set_transport_settings(s);
   }
-  void TearDown() override { reset_transport_settings(); }
+  test::FreshServices<> services;
 };
 
 TEST_F(HttpFaultsTest, EveryFaultEndsTheRequestWithoutASuccess) {
@@ -95,7 +96,7 @@ TEST_F(HttpFaultsTest, EveryFaultEndsTheRequestWithoutASuccess) {
 TEST_F(HttpFaultsTest, AStopEndsEveryFaultedRequestWithinASecond) {
   TransportSettings s = transport_settings();
   s.http_stall_timeout_ms = s.session_timeout_ms = 60'000;  // only the stop can end it
-  set_transport_settings(s);
+  services.network().set_transport_settings(s);
   for (Fault fault : {Fault::Hang, Fault::Trickle, Fault::HugeBody}) {
     FakeServer server;
     answer_with_fault(server, fault);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <future>
 #include <thread>
@@ -11,8 +12,10 @@
 #include "core/http/pacing.h"
 #include "core/jobs/job.h"
 #include "core/jobs/pool.h"
+#include "core/text/files.h"
 #include "fakes/fake_server.h"
 #include "fakes/rate_limiter.h"
+#include "support/fresh_services.h"
 
 using namespace tessaly;
 using namespace tessaly::fakes;
@@ -27,10 +30,8 @@ long long ms_between(std::chrono::steady_clock::time_point a, std::chrono::stead
 class PacingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_host_schedule();
     server.handle("GET", "/page", [](const RecordedRequest&, Reply& r) { r.body = "<title>page</title>"; });
   }
-  void TearDown() override { reset_host_schedule(); }
 
   // One request on a job with this pacing.
   HttpResponse paced(const RequestPacing& pacing, const std::string& path = "/page") {
@@ -41,6 +42,7 @@ class PacingTest : public ::testing::Test {
     return response;
   }
 
+  test::FreshServices<> services;  // an empty schedule
   FakeServer server;
   FakeRateLimiter limiter{server};
 };
@@ -75,6 +77,18 @@ TEST(RequestsConf, SettingsOverTheBase) {
   EXPECT_EQ(kept.per_second, 0);
   EXPECT_EQ(kept.retries, 3);
   EXPECT_FALSE(parse_pacing("").active());
+}
+
+TEST(RequestsConf, FromTheProgramFolderOrTheNamedFile) {
+  test::FreshServices<> services;
+  EXPECT_FALSE(configured_pacing().active());  // no file: nothing is paced
+  write_file(services.folder().file("requests.conf"), "rate = 2\r\n");
+  EXPECT_DOUBLE_EQ(configured_pacing().per_second, 2);
+  const std::string named = services.folder().file("elsewhere.conf");
+  write_file(named, "rate = 5\r\n");
+  ::setenv("TESSALY_REQUESTS", named.c_str(), 1);
+  EXPECT_DOUBLE_EQ(configured_pacing().per_second, 5);
+  ::unsetenv("TESSALY_REQUESTS");
 }
 
 TEST_F(PacingTest, WithoutPacingNothingIsRetriedAndOnlyA429IsRateLimited) {

@@ -8,11 +8,11 @@
 
 #include "core/http/cookie_store.h"
 #include "core/http/http.h"
-#include "core/http/transport_settings.h"
+#include "core/http/network.h"
 #include "core/jobs/job.h"
 #include "core/text/charset.h"
 #include "fakes/fake_server.h"
-#include "support/test_support.h"
+#include "support/fresh_services.h"
 
 using namespace tessaly;
 using namespace tessaly::fakes;
@@ -24,13 +24,7 @@ constexpr const char* kForm = "application/x-www-form-urlencoded";
 class HttpRequestTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_transport_settings();
-    cookie_store_clear_all();
     server.handle("*", "/page", [](const RecordedRequest&, Reply& r) { r.body = "hello"; });
-  }
-  void TearDown() override {
-    reset_transport_settings();
-    cookie_store_clear_all();
   }
   std::string url(const std::string& path) const { return server.base_url() + path; }
   RecordedRequest last() const {
@@ -38,6 +32,7 @@ class HttpRequestTest : public ::testing::Test {
     return all.empty() ? RecordedRequest{} : all.back();
   }
 
+  test::FreshServices<> services;
   FakeServer server;
 };
 
@@ -233,10 +228,10 @@ TEST_F(HttpRequestTest, WithoutAJarTheProcessCookieStoreIsUsed) {
     r.body = "set";
   });
   int changes = 0;
-  set_cookie_store_listener([&] { ++changes; });
+  services.network().set_cookie_listener([&] { ++changes; });
   EXPECT_EQ(http_request(url("/set")).body, "set");
   EXPECT_GE(changes, 1);
-  set_cookie_store_listener({});
+  services.network().set_cookie_listener({});
   http_request_bytes(url("/page"));
   EXPECT_EQ(last().header("Cookie"), "sid=abc");
   EXPECT_EQ(cookie_store_get(url("/any")), "sid=abc");
@@ -259,7 +254,7 @@ TEST_F(HttpRequestTest, WithoutAJarTheProcessCookieStoreIsUsed) {
 }
 
 TEST(HttpCookieStore, DomainsPathsExpiryAndClearing) {
-  cookie_store_clear_all();
+  test::FreshServices<> services;
   EXPECT_TRUE(cookie_store_set("http://www.example.com/a/b", "s=1"));
   EXPECT_TRUE(cookie_store_set("http://www.example.com/", "d=2; Domain=.example.com; Max-Age=3600"));
   EXPECT_TRUE(cookie_store_set("http://www.example.com/", "p=3; Path=/admin"));
@@ -322,7 +317,7 @@ TEST_F(HttpRequestTest, BodyLimitAndTimeOuts) {
   s.max_body_bytes = 1000;
   s.session_timeout_ms = 300;
   s.http_stall_timeout_ms = 300;
-  set_transport_settings(s);
+  services.network().set_transport_settings(s);
   HttpResponse big = http_request_bytes(url("/big"));
   EXPECT_LE(big.body.size(), 1000u);
   EXPECT_EQ(big.error, "body over the size limit");
@@ -361,7 +356,7 @@ TEST_F(HttpRequestTest, StoppingTheJobEndsARequestThatNeverGetsAnAnswer) {
 }
 
 TEST(HttpsRequest, CertificatesAreVerified) {
-  reset_transport_settings();
+  test::FreshServices<> services;
   FakeServer server(FakeServer::Scheme::Https);
   server.handle("*", "/secure", [](const RecordedRequest&, Reply& r) { r.body = "secret"; });
   EXPECT_EQ(session_request(server.base_url() + "/secure").body, "");
@@ -377,7 +372,6 @@ TEST(HttpsRequest, CertificatesAreVerified) {
   EXPECT_TRUE(server.requests().back().https);
   untrust_test_ca();
   EXPECT_EQ(session_request(server.base_url() + "/secure").body, "");
-  reset_transport_settings();
 }
 
 TEST_F(HttpRequestTest, PathAndQueryGoOutAsGiven) {

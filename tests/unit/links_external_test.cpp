@@ -11,7 +11,7 @@
 #include "fakes/fake_server.h"
 #include "fakes/link_target.h"
 #include "links/external_links.h"
-#include "support/test_support.h"
+#include "support/fresh_services.h"
 
 using namespace tessaly;
 
@@ -58,8 +58,8 @@ TEST(LinksExternal, TheDomainIsDrawnFromTheListAndTheTestLooksForTitle) {
 }
 
 TEST(LinksExternal, DomainsAreSavedWholeAndTemplatesReadAsLines) {
-  test::TempFolder folder;
-  set_program_folder(folder.path());
+  test::FreshServices<> services;
+  const test::TempFolder& folder = services.folder();
   EXPECT_EQ(load_domain_text(), "");  // no files yet
   EXPECT_TRUE(load_templates().empty());
 
@@ -73,31 +73,28 @@ TEST(LinksExternal, DomainsAreSavedWholeAndTemplatesReadAsLines) {
   EXPECT_EQ(load_templates(), (TextList{"http://a/?u={$url}", "", "http://b/"}));
 
   // A file where the folder should be: nothing can be saved, and the save says so.
-  set_program_folder(folder.path() + "/超级外链工具配置/域名.txt");
+  services.set_program_folder(folder.path() + "/超级外链工具配置/域名.txt");
   EXPECT_FALSE(save_domain_text("new.cn"));
-  set_program_folder("");
 }
 
-TEST(LinksExternal, ARequestCountsInTheProgramTotals) {
+TEST(LinksExternal, ARequestCountsInTheTotals) {
   Job job;
   fakes::FakeServer server;
   fakes::FakeLinkTarget target(server);
   target.set_page("/plain", {.title = false});
-  LinkTotals& totals = link_totals();
-  const long long successes = totals.successes, failures = totals.failures;
-
-  LinkResult ok = request_link(job, server.base_url() + "/add?site={$url}", {"a.cn"});
+  LinkTotals totals;
+  LinkResult ok = request_link(job, server.base_url() + "/add?site={$url}", {"a.cn"}, totals);
   EXPECT_EQ(ok.outcome, ItemOutcome::Result);
   EXPECT_NE(ok.page.find("/add?site=a.cn"), std::string::npos);
-  EXPECT_EQ(request_link(job, server.base_url() + "/plain", {"a.cn"}).outcome, ItemOutcome::Failed);
+  EXPECT_EQ(request_link(job, server.base_url() + "/plain", {"a.cn"}, totals).outcome, ItemOutcome::Failed);
   EXPECT_EQ(server.requests().back().target, "/plain");
   EXPECT_FALSE(server.requests().front().has_header("Cookie"));
   server.stop();
-  LinkResult down = request_link(job, server.base_url() + "/add?site={$url}", {"a.cn"});
+  LinkResult down = request_link(job, server.base_url() + "/add?site={$url}", {"a.cn"}, totals);
   EXPECT_EQ(down.outcome, ItemOutcome::Failed);
   EXPECT_EQ(down.page, "");
-  EXPECT_EQ(totals.successes, successes + 1);
-  EXPECT_EQ(totals.failures, failures + 2);
+  EXPECT_EQ(totals.successes, 1);
+  EXPECT_EQ(totals.failures, 2);
 }
 
 TEST(LinksExternal, PassesGoRoundTheTemplatesUntilWoundDownAndReportEveryRequestStarted) {
@@ -121,8 +118,11 @@ TEST(LinksExternal, PassesGoRoundTheTemplatesUntilWoundDownAndReportEveryRequest
       if (++done == 9) job.request_wind_down();
     }
   } rows;
-  const LinkPassOptions options{
-      {server.base_url() + "/a?site={$url}", server.base_url() + "/b"}, {"x.cn"}, [] { return 2; }};
+  LinkTotals totals;
+  const LinkPassOptions options{{server.base_url() + "/a?site={$url}", server.base_url() + "/b"},
+                                {"x.cn"},
+                                [] { return 2; },
+                                &totals};
   EXPECT_EQ(run_job(rows.job, [&] { run_link_passes(rows.job, options, rows); }).end, JobEnd::Stopped);
   EXPECT_GE(rows.requests[0], 4);  // pass after pass over both templates
   EXPECT_GE(rows.requests[1], 4);
@@ -131,6 +131,7 @@ TEST(LinksExternal, PassesGoRoundTheTemplatesUntilWoundDownAndReportEveryRequest
   EXPECT_EQ(rows.outcomes[1], ItemOutcome::Failed);
   EXPECT_EQ(server.requests("/a").front().target, "/a?site=x.cn");
   EXPECT_LE(target.peak_in_flight(), 2);
+  EXPECT_EQ(totals.successes + totals.failures, rows.done);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@
 #include "fakes/rate_limiter.h"
 #include "fakes/sites.h"
 #include "monitor/recording.h"
-#include "support/test_support.h"
+#include "support/fresh_services.h"
 
 namespace tessaly::monitor {
 namespace {
@@ -120,7 +120,6 @@ class MonitorRecording : public ::testing::Test {
                             {"BAIDU_PUSH_API", &server}});
     limiter.refuse("down.", -1, 503, "");  // every request about down.* fails
   }
-  void TearDown() override { fakes::reset_endpoints(); }
 
   // Runs `body` twice: bare with `bare`, then wrapped with a recording sink around `wrapped`, in a
   // run of `tool`; the calls both got must be the same.
@@ -146,6 +145,7 @@ class MonitorRecording : public ::testing::Test {
     return out;
   }
 
+  test::FreshServices<> services;
   test::TempFolder folder;
   store::StoreService service{folder.file("results.db")};
   fakes::FakeServer server;

@@ -14,19 +14,19 @@
 #include "fakes/fake_server.h"
 #include "fakes/faults.h"
 #include "research/banned_filter.h"
-#include "support/test_support.h"
+#include "support/fresh_services.h"
 
 using namespace tessaly;
 
 namespace {
 
 TEST(ResearchBannedFilter, SearchUrlEncodesTheKeywordAsUtf8) {
-  set_endpoint_overrides("BAIDU_WEB_SEARCH = http://search.test:81");
+  test::FreshServices<> services;
+  services.network().set_endpoint_overrides("BAIDU_WEB_SEARCH = http://search.test:81");
   EXPECT_EQ(banned_search_url(gbk("传奇私服")),
             "http://search.test:81/s?wd=%E4%BC%A0%E5%A5%87%E7%A7%81%E6%9C%8D");
   EXPECT_EQ(banned_search_url("a-b.c d_e"), "http://search.test:81/s?wd=a-b.c%20d%5Fe");
   EXPECT_EQ(banned_search_url(""), "http://search.test:81/s?wd=");
-  set_endpoint_overrides("");
 }
 
 TEST(ResearchBannedFilter, ThePageIsCensoredWhenItCarriesTheNoticeWithoutItsFullStop) {
@@ -48,6 +48,7 @@ TEST(ResearchBannedFilter, ThePageIsCensoredWhenItCarriesTheNoticeWithoutItsFull
 }
 
 TEST(ResearchBannedFilter, CheckTellsNormalCensoredAndFailedApart) {
+  test::FreshServices<> services;
   Job job;
   fakes::FakeServer server;
   fakes::FakeBaiduSearch baidu(server);
@@ -74,7 +75,6 @@ TEST(ResearchBannedFilter, CheckTellsNormalCensoredAndFailedApart) {
   fakes::answer_with_fault(garbage, fakes::Fault::BadBytes);
   fakes::point_endpoints({{"BAIDU_WEB_SEARCH", &garbage}});
   EXPECT_EQ(check_keyword_banned(job, "a").status, gbk("查询失败"));
-  fakes::reset_endpoints();
 }
 
 // Writes down what a run of checks reports.
@@ -95,6 +95,7 @@ struct CheckedRows : BannedCheckSink {
 };
 
 TEST(ResearchBannedFilter, ARunChecksEveryKeywordOnceOnItsWorkersAndCountsTheOutcomes) {
+  test::FreshServices<> services;
   fakes::FakeServer server;
   fakes::FakeBaiduSearch baidu(server);
   baidu.set_keyword("禁", {.censored = true, .delay_ms = 20});
@@ -119,10 +120,10 @@ TEST(ResearchBannedFilter, ARunChecksEveryKeywordOnceOnItsWorkersAndCountsTheOut
   EXPECT_TRUE(result.complete);
   EXPECT_EQ(result.counts.result, 5);
   EXPECT_EQ(result.counts.failed, 1);
-  fakes::reset_endpoints();
 }
 
 TEST(ResearchBannedFilter, AWoundDownRunFinishesTheChecksStartedAndStartsNoMore) {
+  test::FreshServices<> services;
   fakes::FakeServer server;
   fakes::FakeBaiduSearch baidu(server);
   for (const char* k : {"a", "b", "c", "d", "e"}) baidu.set_keyword(k, {.held = true});
@@ -142,7 +143,6 @@ TEST(ResearchBannedFilter, AWoundDownRunFinishesTheChecksStartedAndStartsNoMore)
   EXPECT_EQ(rows.checked.size(), 2u);  // the two started checks wrote their rows
   EXPECT_FALSE(result.complete);
   EXPECT_EQ(result.counts.result, 2);
-  fakes::reset_endpoints();
 }
 
 TEST(ResearchBannedFilter, FilterKeepsTheNormalRowsAndCountsTheFailedOnes) {

@@ -10,7 +10,7 @@
 #include "fakes/faults.h"
 #include "fakes/keyword_sites.h"
 #include "research/collection.h"
-#include "support/test_support.h"
+#include "support/fresh_services.h"
 
 using namespace tessaly;
 using namespace tessaly::fakes;
@@ -18,7 +18,9 @@ using namespace tessaly::fakes;
 namespace {
 
 TEST(ResearchCollection, UrlsEncodeEveryByteOfTheUtf8Seed) {
-  set_endpoint_overrides("WORDLIB_SEARCH = http://ciku.test\nAIZHAN_KEYWORDS = http://ci.aizhan.test");
+  test::FreshServices<> services;
+  services.network().set_endpoint_overrides(
+      "WORDLIB_SEARCH = http://ciku.test\nAIZHAN_KEYWORDS = http://ci.aizhan.test");
   const Text seed = gbk("站a 1");  // every byte encoded, letters, digits and the space included
   const std::string e = "%E7%AB%99%61%20%31";
   EXPECT_EQ(collection_url(CollectionSource::Wordlib, seed, 0), "http://ciku.test/s?wd=" + e + "&citype=0");
@@ -26,7 +28,6 @@ TEST(ResearchCollection, UrlsEncodeEveryByteOfTheUtf8Seed) {
             "http://ciku.test/s?wd=" + e + "&citype=0&p=3");
   EXPECT_EQ(collection_url(CollectionSource::Aizhan, seed, 0), "http://ci.aizhan.test/" + e + "/");
   EXPECT_EQ(collection_url(CollectionSource::Aizhan, seed, 12), "http://ci.aizhan.test/" + e + "/12/");
-  set_endpoint_overrides("");
 }
 
 TEST(ResearchCollection, PageCountsAndItems) {
@@ -67,11 +68,11 @@ TEST(ResearchCollection, PageCountsAndItems) {
 }
 
 TEST(ResearchCollection, RunReadsTheCountedPagesOfEverySeedWithTheStoreCookies) {
+  test::FreshServices<> services;
   Job job;
   FakeServer server;
   add_wordlib_site(server, {.pager_links = 9});
   point_endpoints({{"WORDLIB_SEARCH", &server}});
-  cookie_store_clear_all();
   // A login made elsewhere (the browser) is in the process store.
   ASSERT_TRUE(cookie_store_set(server.base_url() + "/", "ciku_session=logged-in; Path=/"));
 
@@ -106,13 +107,12 @@ TEST(ResearchCollection, RunReadsTheCountedPagesOfEverySeedWithTheStoreCookies) 
             gbk("采集方式为爱站网采集：一共采集了24条数据"));
   EXPECT_EQ(collection_closing_message(CollectionSource::Wordlib, 0, {.failed = 2, .rate_limited = 1}),
             gbk("采集方式为词库网采集：一共采集了0条数据，其中2页查询失败，1页频率受限"));
-  cookie_store_clear_all();
-  reset_endpoints();
 }
 
 // A seed whose pages come back as results pages without keywords is empty; one whose pages do
 // not come back at all is failed, and each such page is told (it is not an empty page).
 TEST(ResearchCollection, PagesThatBringNothingBackAreToldAndFailTheirSeed) {
+  test::FreshServices<> services;
   Job job;
   FakeServer server;
   server.handle("GET", "/s", [](const RecordedRequest& req, Reply& reply) {
@@ -135,7 +135,6 @@ TEST(ResearchCollection, PagesThatBringNothingBackAreToldAndFailTheirSeed) {
   EXPECT_EQ(sink.seeds, (std::vector<P>{{1, ItemOutcome::Empty}, {2, ItemOutcome::Failed}}));
   // The counting request and page 1 of the second seed.
   EXPECT_EQ(sink.pages, (std::vector<P>{{2, ItemOutcome::Failed}, {2, ItemOutcome::Failed}}));
-  reset_endpoints();
 }
 
 }  // namespace

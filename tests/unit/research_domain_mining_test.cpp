@@ -10,6 +10,7 @@
 #include "fakes/fake_server.h"
 #include "fakes/sites.h"
 #include "research/domain_mining.h"
+#include "support/fresh_services.h"
 #include "support/test_support.h"
 
 using namespace tessaly;
@@ -18,17 +19,17 @@ using namespace tessaly::fakes;
 namespace {
 
 TEST(ResearchDomainMining, RankPageUrlsNumberEveryPageButTheUnnumberedFirst) {
-  set_endpoint_overrides("AIZHAN_BAIDURANK = http://rank.test:82");
+  test::FreshServices<> services;
+  services.network().set_endpoint_overrides("AIZHAN_BAIDURANK = http://rank.test:82");
   EXPECT_EQ(rank_page_url("a.com", 0), "http://rank.test:82/baidu/a.com/position/");
   EXPECT_EQ(rank_page_url("a.com", 1), "http://rank.test:82/baidu/a.com/1/position/");
   EXPECT_EQ(rank_page_url("www.a.com", 12), "http://rank.test:82/baidu/www.a.com/12/position/");
   EXPECT_EQ(rank_page_url(gbk("中文.com"), 2),
             "http://rank.test:82/baidu/" + gbk("中文.com") + "/2/position/");
-  set_endpoint_overrides("");
 }
 
 TEST(ResearchDomainMining, DownloadIsAPlainHttp10GetWithTheStoreCookies) {
-  cookie_store_clear_all();
+  test::FreshServices<> services;
   FakeServer server;
   server.handle("GET", "/p", [](const RecordedRequest&, Reply& r) {
     r.body = std::string("a\0b", 3);
@@ -48,7 +49,6 @@ TEST(ResearchDomainMining, DownloadIsAPlainHttp10GetWithTheStoreCookies) {
   std::string cookie = server.requests("/p").back().header("Cookie");
   EXPECT_NE(cookie.find("seen=1"), std::string::npos);
   EXPECT_NE(cookie.find("login=abc"), std::string::npos);
-  cookie_store_clear_all();
 }
 
 TEST(ResearchDomainMining, PageTextIsGbkWithZeroAndSubstituteBytesReplaced) {
@@ -148,13 +148,13 @@ class DomainMiningRunTest : public ::testing::Test {
     rank.set_site("a.com", {.pages = 5, .rows = 2});
     rank.set_site("b.cn", {.pages = 1, .rows = 3, .volumes = 1});
   }
-  void TearDown() override { reset_endpoints(); }
   std::vector<std::string> targets() const {
     std::vector<std::string> out;
     for (const auto& r : server.requests()) out.push_back(r.target);
     return out;
   }
 
+  test::FreshServices<> services;
   FakeServer server;
   FakeAizhanRank rank{server, server.base_url() + "/"};
 };
@@ -202,8 +202,9 @@ TEST_F(DomainMiningRunTest, ZeroPagesOrAFailedDownloadGiveNoRowsAndTheRunGoesOn)
   DomainMiningOptions o{.domains = {"a.com"}, .page_count = [] { return 0; }};
   mine_domain_keywords(job, o, sink);
   EXPECT_EQ(server.request_count(), 0u);
-  set_endpoint_overrides("AIZHAN_BAIDURANK = http://127.0.0.1:" + std::to_string(unused_port()) +
-                         "\nAIZHAN_KEYWORDS = " + server.base_url());
+  services.network().set_endpoint_overrides(
+      "AIZHAN_BAIDURANK = http://127.0.0.1:" + std::to_string(unused_port()) +
+      "\nAIZHAN_KEYWORDS = " + server.base_url());
   o.all_pages = true;
   o.domains = {"a.com", "b.cn"};
   mine_domain_keywords(job, o, sink);

@@ -7,14 +7,15 @@
 #include "fakes/baidu_search.h"
 #include "fakes/fake_server.h"
 #include "research/inclusion.h"
-#include "support/test_support.h"
+#include "support/fresh_services.h"
 
 using namespace tessaly;
 
 namespace {
 
 TEST(ResearchInclusion, QueryUrlsEncodeSiteSearchesAndSendTheQuotedDomainRaw) {
-  set_endpoint_overrides("BAIDU_WEB_SEARCH = http://search.test:81");
+  test::FreshServices<> services;
+  services.network().set_endpoint_overrides("BAIDU_WEB_SEARCH = http://search.test:81");
   const std::string domain = gbk("中文站.com");  // GBK D6 D0 CE C4 D5 BE
   EXPECT_EQ(inclusion_query_url(domain, InclusionQuery::Total),
             "http://search.test:81/s?wd=site%3A%E4%B8%AD%E6%96%87%E7%AB%99.com");
@@ -24,7 +25,6 @@ TEST(ResearchInclusion, QueryUrlsEncodeSiteSearchesAndSendTheQuotedDomainRaw) {
             "http://search.test:81/s?wd=site%3Aa%5Fb.cn&pn=0&lm=7");
   EXPECT_EQ(inclusion_query_url(domain, InclusionQuery::Links),
             "http://search.test:81/s?wd=\"" + domain + "\"");
-  set_endpoint_overrides("");
 }
 
 TEST(ResearchInclusion, CountIsTheCapturedTextOrNothing) {
@@ -54,6 +54,7 @@ struct RecordingSink : InclusionSink {
 };
 
 TEST(ResearchInclusion, RunQueriesEveryDomainInOrder) {
+  test::FreshServices<> services;
   Job job;
   fakes::FakeServer server;
   fakes::FakeBaiduSearch baidu(server);
@@ -66,7 +67,6 @@ TEST(ResearchInclusion, RunQueriesEveryDomainInOrder) {
                                        "2:4=0 empty", "2:5=0 empty"};
   EXPECT_EQ(sink.events, expected);
   EXPECT_EQ(server.request_count(), 8u);
-  fakes::reset_endpoints();
 }
 
 TEST(ResearchInclusion, ExportLinesAreNumberedFromOne) {

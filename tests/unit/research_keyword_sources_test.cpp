@@ -3,7 +3,7 @@
 
 #include "core/http/endpoints.h"
 #include "research/keyword_sources.h"
-#include "support/test_support.h"
+#include "support/fresh_services.h"
 
 using namespace tessaly;
 using tessaly::test::gbk_list;
@@ -11,7 +11,8 @@ using tessaly::test::gbk_list;
 namespace {
 
 TEST(KeywordSources, RequestsOnTheConfiguredHosts) {
-  set_endpoint_overrides(
+  test::FreshServices<> services;
+  services.network().set_endpoint_overrides(
       "WORDLIB_SEARCH = http://w.test\nWORDLIB_DATA = http://wd.test\nKANDIANBAO_WAJUE = http://k.test\n"
       "TAOBAO_SUGGEST = http://t.test\nSOGOU_INDEX_SEARCH = http://s.test\nSOGOU_INDEX_HINT = "
       "http://sh.test:8080\n"
@@ -47,7 +48,6 @@ TEST(KeywordSources, RequestsOnTheConfiguredHosts) {
        "&word=%E5%87%8F%E8%82%A5"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.url, c.expected);
-  set_endpoint_overrides("");
 }
 
 TEST(KeywordSources, GeneratedValues) {

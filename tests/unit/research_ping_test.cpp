@@ -9,7 +9,7 @@
 
 #include "core/http/endpoints.h"
 #include "research/ping.h"
-#include "support/test_support.h"
+#include "support/fresh_services.h"
 
 using namespace tessaly;
 
@@ -125,7 +125,8 @@ Text status(const Text& address) {
 }
 
 TEST(ResearchPing, EachAddressIsLoadedFilledClickedAndConfirmed) {
-  set_endpoint_overrides("BAIDU_PING = http://ping.test:8080");
+  test::FreshServices<> services;
+  services.network().set_endpoint_overrides("BAIDU_PING = http://ping.test:8080");
   ScriptedBrowser browser;
   browser.unconfirmed[""] = true;  // "http://" alone gets no confirmation
   PingRunState state;
@@ -142,7 +143,6 @@ TEST(ResearchPing, EachAddressIsLoadedFilledClickedAndConfirmed) {
                                                  status("http://b.cn")}));
   EXPECT_EQ(browser.outcomes,
             (std::vector<ItemOutcome>{ItemOutcome::Result, ItemOutcome::Failed, ItemOutcome::Result}));
-  set_endpoint_overrides("");
 }
 
 // A form page that never shows its form sends nothing and says so, with what the load told;

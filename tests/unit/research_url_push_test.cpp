@@ -10,7 +10,7 @@
 #include "fakes/baidu_push.h"
 #include "fakes/fake_server.h"
 #include "research/url_push.h"
-#include "support/test_support.h"
+#include "support/fresh_services.h"
 
 using namespace tessaly;
 using tessaly::test::gbk_list;
@@ -118,7 +118,6 @@ class UrlPushRun : public ::testing::Test {
     push.add_site("www.a.com", kToken, 100);
     fakes::point_endpoints({{"BAIDU_PUSH_API", &server}});
   }
-  void TearDown() override { fakes::reset_endpoints(); }
 
   PushResult run(const TextList& lines, int batch_size, std::string token = kToken) {
     PushOptions options{.site = "www.a.com",
@@ -136,6 +135,7 @@ class UrlPushRun : public ::testing::Test {
     return out;
   }
 
+  test::FreshServices<> services;
   fakes::FakeServer server;
   fakes::FakeBaiduPush push{server};
   Recorded sink;
@@ -248,7 +248,7 @@ TEST_F(UrlPushRun, NoAnswerOrAnUnreadableOneFailsTheBatchAndNoTextShowsTheToken)
   EXPECT_EQ(sink.urls[1].why, "unreadable answer (HTTP 200)");
 
   // A request that cannot be made: the reason names the URL, masked.
-  set_endpoint_overrides("BAIDU_PUSH_API = http://bad^host");
+  services.network().set_endpoint_overrides("BAIDU_PUSH_API = http://bad^host");
   sink = Recorded();
   run(gbk_list({"http://www.a.com/1"}), 1);
   ASSERT_EQ(sink.urls.size(), 1u);

@@ -9,7 +9,7 @@
 #include "fakes/sites.h"
 #include "fakes/translate.h"
 #include "research/word_tools.h"
-#include "support/test_support.h"
+#include "support/fresh_services.h"
 
 using namespace tessaly;
 using namespace tessaly::fakes;
@@ -79,7 +79,7 @@ TEST(ResearchWordTools, RequestBodyAndAnswerLines) {
 class TranslateTest : public ::testing::Test {
  protected:
   void SetUp() override { point_endpoints({{"BAIDU_TRANSLATE", &server}}); }
-  void TearDown() override { reset_endpoints(); }
+  test::FreshServices<> services;
   FakeServer server;
   FakeTranslate translate{server};
 };
@@ -117,7 +117,8 @@ TEST_F(TranslateTest, FailuresAreReportedNotTurnedIntoAnEmptyResult) {
   EXPECT_EQ(r.lines, "");
   EXPECT_EQ(server.requests("/v2transapi").back().body, "from=zh&to=en&query=&transtype=trans");
 
-  set_endpoint_overrides("BAIDU_TRANSLATE = http://127.0.0.1:" + std::to_string(unused_port()));
+  services.network().set_endpoint_overrides("BAIDU_TRANSLATE = http://127.0.0.1:" +
+                                            std::to_string(unused_port()));
   r = translate_text(job, gbk("你"));
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.reason.rfind(gbk("翻译请求失败："), 0), 0u);

@@ -7,7 +7,7 @@
 #include "content/rewriter.h"
 #include "core/jobs/job.h"
 #include "core/text/files.h"
-#include "support/test_support.h"
+#include "support/fresh_services.h"
 
 using namespace tessaly;
 using tessaly::test::TempFolder;
@@ -57,12 +57,7 @@ std::vector<ReplacementRule> random_rules(std::mt19937& rng, int count) {
 
 class RewriterFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = program_folder();
-    set_program_folder(temp_.path());
-    ASSERT_TRUE(make_dir(rewriter_folder()));
-  }
-  void TearDown() override { set_program_folder(saved_); }
+  void SetUp() override { ASSERT_TRUE(make_dir(rewriter_folder())); }
 
   static void put(std::string_view name, std::string_view text) {
     ASSERT_TRUE(write_file(rewriter_file(name), text));
@@ -73,8 +68,7 @@ class RewriterFiles : public ::testing::Test {
   }
 
  private:
-  TempFolder temp_;
-  std::string saved_;
+  test::FreshServices<> services_;
 };
 
 struct RecordingSink : LibrarySink {

@@ -25,7 +25,7 @@
 #include "core/text/files.h"
 #include "monitor/alerts.h"
 #include "monitor/monitor.h"
-#include "support/test_support.h"
+#include "support/fresh_services.h"
 
 namespace tessaly::store {
 namespace {
@@ -107,7 +107,6 @@ class RawDatabase {
 class StoreContract : public ::testing::TestWithParam<Backend> {
  protected:
   void SetUp() override {
-    set_program_folder(folder.path());
     if (GetParam() == Backend::Sqlite) {
       address = folder.file("results.db");
       return;
@@ -151,7 +150,8 @@ class StoreContract : public ::testing::TestWithParam<Backend> {
     return r;
   }
 
-  test::TempFolder folder;
+  test::FreshServices<> services;
+  const test::TempFolder& folder = services.folder();  // the program folder
   std::string address;
   std::string schema;
 };
@@ -860,8 +860,8 @@ TEST_P(StoreContract, AWriterKilledMidBatchLeavesEveryCommittedBatchWhole) {
 // ---- Without a configuration ----
 
 TEST(StoreAddress, WithoutConfigurationTheStoreIsAnSqliteFileInTheProgramFolderInWalMode) {
-  test::TempFolder folder;
-  set_program_folder(folder.path());
+  test::FreshServices<> services;
+  const test::TempFolder& folder = services.folder();
   EXPECT_EQ(store_address(""), folder.file("results.db"));
   EXPECT_EQ(store_address("sqlite:/x/y.db"), "sqlite:/x/y.db");
   auto store = open_store("");

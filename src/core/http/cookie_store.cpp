@@ -2,17 +2,15 @@
 
 #include <algorithm>
 #include <ctime>
-#include <mutex>
 
 #include "core/http/http.h"
+#include "core/http/network.h"
 #include "core/http/transport.h"
+#include "core/services.h"
 #include "core/text/text.h"
 
 namespace tessaly {
 namespace {
-
-std::mutex listener_mutex;
-std::function<void()> listener;
 
 // libcurl's export format: [#HttpOnly_][.]domain TAB tailmatch TAB path TAB secure TAB expires
 // TAB name TAB value.
@@ -109,35 +107,26 @@ Target target_of(std::string_view url_or_host) {
 // Runs fn(handle) under the store's lock, then tells the listener.
 template <class F>
 void write_store(F fn) {
+  Network& net = network();
   {
-    auto lock = transport::lock_cookie_store();
-    CURL* h = transport::cookie_store_handle();
+    auto lock = transport::lock_cookie_store(net);
+    CURL* h = transport::cookie_store_handle(net);
     if (!h) return;
     fn(h);
     curl_easy_cleanup(h);
   }
-  transport::notify_cookie_store_changed();
+  net.notify_cookies_changed();
 }
 
 }  // namespace
 
-namespace transport {
-void notify_cookie_store_changed() {
-  std::function<void()> fn;
-  {
-    std::lock_guard lock(listener_mutex);
-    fn = listener;
-  }
-  if (fn) fn();
-}
-}  // namespace transport
-
 std::vector<StoredCookie> cookie_store_list() {
   // A store nothing has used yet is empty; listing it needs no libcurl (the embedded browsers'
   // profile lists it when the program starts their engine).
-  if (!transport::cookie_store_made()) return {};
-  auto lock = transport::lock_cookie_store();
-  CURL* h = transport::cookie_store_handle();
+  Network& net = network();
+  if (!transport::cookie_store_made(net)) return {};
+  auto lock = transport::lock_cookie_store(net);
+  CURL* h = transport::cookie_store_handle(net);
   if (!h) return {};
   std::vector<StoredCookie> out = list_locked(h);
   curl_easy_cleanup(h);
@@ -230,11 +219,6 @@ void cookie_store_clear(std::string_view host_text) {
 
 void cookie_store_clear_all() {
   write_store([](CURL* h) { curl_easy_setopt(h, CURLOPT_COOKIELIST, "ALL"); });
-}
-
-void set_cookie_store_listener(std::function<void()> fn) {
-  std::lock_guard lock(listener_mutex);
-  listener = std::move(fn);
 }
 
 }  // namespace tessaly

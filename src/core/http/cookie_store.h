@@ -1,11 +1,12 @@
 #pragma once
-// The process-wide cookie store. http_request and http_request_bytes use it whenever they are
-// called without a cookie jar: cookies a site sets are kept here and sent back to it on later
-// requests, the way a browser's store works, for as long as the program runs. Requests with a
-// jar, and session_request always, bypass it. The functions below let other parts of the
-// program read and write it (the embedded browser's cookies are bridged through them, and the
-// DNS sessions read and clear the cookies of their console).
-#include <functional>
+// The cookie store of the network in force (network.h, core/services.h). http_request and
+// http_request_bytes use it whenever they are called without a cookie jar: cookies a site sets
+// are kept here and sent back to it on later requests, the way a browser's store works, for as
+// long as the network lives (the window program's: as long as it runs). Requests with a jar, and
+// session_request always, bypass it. The functions below let other parts of the program read and
+// write it (the embedded browser's cookies are bridged through them, and the DNS sessions read
+// and clear the cookies of their console). After the store may have changed (a request without a
+// jar received cookies, or one of them wrote to it) the network's cookie listener is called.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,9 +42,5 @@ void cookie_store_clear_all();
 // name; an expiry in the past deletes it).
 std::vector<StoredCookie> cookie_store_list();
 void cookie_store_put(const StoredCookie& cookie);
-
-// Called (on the thread that changed it) after the store may have changed: a request without a
-// jar received cookies, or one of the functions above wrote to it. One listener; {} removes it.
-void set_cookie_store_listener(std::function<void()> listener);
 
 }  // namespace tessaly

@@ -1,21 +1,15 @@
 #include "core/http/endpoints.h"
 
-#include <cstdlib>
-#include <map>
-#include <mutex>
 #include <optional>
 
-#include "core/text/files.h"
+#include "core/http/network.h"
+#include "core/services.h"
 #include "core/text/text.h"
 
 namespace tessaly {
-namespace {
 
-std::mutex overrides_mutex;
-std::optional<std::map<std::string, RemoteEndpoint, std::less<>>> overrides;
-
-std::map<std::string, RemoteEndpoint, std::less<>> parse(std::string_view lines) {
-  std::map<std::string, RemoteEndpoint, std::less<>> out;
+EndpointOverrides parse_endpoint_overrides(std::string_view lines) {
+  EndpointOverrides out;
   std::string text(lines);
   for (auto& c : text)
     if (c == '\r') c = '\n';
@@ -36,20 +30,6 @@ std::map<std::string, RemoteEndpoint, std::less<>> parse(std::string_view lines)
   }
   return out;
 }
-
-const std::map<std::string, RemoteEndpoint, std::less<>>& current_overrides() {
-  if (!overrides) {
-    std::string path;
-    if (const char* env = std::getenv("TESSALY_ENDPOINTS"); env && *env)
-      path = env;
-    else
-      path = join_path(program_folder(), "endpoints.conf");
-    overrides = parse(read_file(path));
-  }
-  return *overrides;
-}
-
-}  // namespace
 
 const std::vector<RemoteEndpoint>& default_endpoints() {
   static const std::vector<RemoteEndpoint> table = {
@@ -85,11 +65,7 @@ const std::vector<RemoteEndpoint>& default_endpoints() {
 }
 
 RemoteEndpoint endpoint(std::string_view key) {
-  {
-    std::lock_guard lock(overrides_mutex);
-    const auto& o = current_overrides();
-    if (auto it = o.find(key); it != o.end()) return it->second;
-  }
+  if (std::optional<RemoteEndpoint> e = network().endpoint_override(key)) return *e;
   for (const auto& e : default_endpoints())
     if (e.key == key) return e;
   return RemoteEndpoint{std::string(key), "http", ""};
@@ -98,16 +74,6 @@ RemoteEndpoint endpoint(std::string_view key) {
 std::string endpoint_base(std::string_view key) {
   RemoteEndpoint e = endpoint(key);
   return e.scheme + "://" + e.host;
-}
-
-void set_endpoint_overrides(std::string_view lines) {
-  std::lock_guard lock(overrides_mutex);
-  overrides = parse(lines);
-}
-
-void reload_endpoint_overrides() {
-  std::lock_guard lock(overrides_mutex);
-  overrides.reset();
 }
 
 }  // namespace tessaly

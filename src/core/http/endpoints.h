@@ -4,6 +4,7 @@
 // elsewhere without a rebuild: a file named by TESSALY_ENDPOINTS, or "endpoints.conf" in the
 // program folder, holds lines "KEY = scheme://host[:port]" ('#' starts a comment; the scheme is
 // http or https; a path after the host becomes a prefix of every path of that key).
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,16 +17,17 @@ struct RemoteEndpoint {
   std::string host;    // host[:port]
 };
 
-// The endpoint of a key (the override when one is in force). Unknown keys give an empty host.
+// The endpoint of a key: the override of the network in force (network.h) when it has one, else
+// the built-in default. Unknown keys give an empty host.
 RemoteEndpoint endpoint(std::string_view key);
 // scheme + "://" + host, without a trailing slash: endpoint_base("BAIDU_WEB_SEARCH") + "/s?wd=..."
 std::string endpoint_base(std::string_view key);
 // Every key of the table with its built-in default.
 const std::vector<RemoteEndpoint>& default_endpoints();
 
-// Replaces the overrides for this process (tests); each line as in the override file.
-void set_endpoint_overrides(std::string_view lines);
-// Drops the process overrides and reads the override file again on next use.
-void reload_endpoint_overrides();
+// The overrides an override file's text sets, by key (lines that name no http or https host are
+// ignored).
+using EndpointOverrides = std::map<std::string, RemoteEndpoint, std::less<>>;
+EndpointOverrides parse_endpoint_overrides(std::string_view lines);
 
 }  // namespace tessaly

@@ -1,6 +1,6 @@
 #pragma once
 // The two request functions and the text helpers around them. One libcurl transport with two
-// faces: http_request/http_request_bytes (default headers, process-wide cookie store when no jar
+// faces: http_request/http_request_bytes (default headers, the program's cookie store when no jar
 // is given, see cookie_store.h) and session_request (15-second time-outs, cookies only through
 // the caller's jar). Certificates are always verified against the system store.
 //
@@ -33,7 +33,7 @@ struct HttpOptions {
   std::string post_bytes{};           // POST body as bytes; takes precedence over post_text
   std::string headers{};              // extra header lines (CR LF separated)
   std::string* cookie_jar = nullptr;  // the caller's session jar "a=1; b=2", updated with the
-                                      // cookies the response sets; null: the process cookie
+                                      // cookies the response sets; null: the program's cookie
                                       // store (http_request*) or no cookies (session_request)
   bool no_redirect = false;           // true: redirects are not followed
   bool raw_body = false;              // http_request: the body bytes as they came (not converted
@@ -113,7 +113,7 @@ HttpResponse http_request_bytes(const std::string& url, const HttpOptions& optio
 HttpResponse session_request(const std::string& url, const HttpOptions& options = {});
 
 // A plain download as the platform library's URL opener makes it: an HTTP/1.0 GET carrying only
-// the agent and "Accept: */*", redirects followed, the process cookie store. The body bytes as
+// the agent and "Accept: */*", redirects followed, the program's cookie store. The body bytes as
 // they came. It works for `job` as the other requests do for HttpOptions::job.
 HttpResponse http_download(const std::string& url, const std::string& agent, Job* job = nullptr);
 

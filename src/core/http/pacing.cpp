@@ -4,54 +4,19 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <mutex>
 
 #include "core/http/http.h"
+#include "core/http/network.h"
 #include "core/http/transport.h"
 #include "core/jobs/job.h"
+#include "core/services.h"
 #include "core/text/files.h"
 #include "core/text/text.h"
 
 namespace tessaly {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-
-// When each host may get its next request.
-std::mutex schedule_mutex;
-std::map<std::string, Clock::time_point> next_slot;
-
-// Bounds the schedule on runs over many hosts: slots already past carry no information.
-void forget_past_slots(Clock::time_point now) {
-  if (next_slot.size() < 4096) return;
-  std::erase_if(next_slot, [now](const auto& entry) { return entry.second <= now; });
-}
-
-// Reserves the host's next slot (spaced 1/per_second after the one before) and returns how long
-// the caller must wait for it.
-milliseconds reserve_slot(const std::string& host, double per_second) {
-  std::lock_guard lock(schedule_mutex);
-  Clock::time_point now = Clock::now();
-  forget_past_slots(now);
-  Clock::time_point& next = next_slot[host];
-  Clock::time_point slot = std::max(now, next);
-  if (per_second > 0)
-    next =
-        slot + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / per_second));
-  else
-    next = slot;
-  return std::chrono::ceil<milliseconds>(slot - now);
-}
-
-// Nothing goes to the host before `wait` from now.
-void hold_host(const std::string& host, milliseconds wait) {
-  std::lock_guard lock(schedule_mutex);
-  Clock::time_point until = Clock::now() + wait;
-  Clock::time_point& next = next_slot[host];
-  next = std::max(next, until);
-}
 
 // host[:port], lower-cased: the key of the schedule.
 std::string host_key(const std::string& url) { return to_lower(url_host(url, false, true)); }
@@ -128,11 +93,6 @@ RequestPacing configured_pacing(RequestPacing base) {
   return parse_pacing(read_file(path), base);
 }
 
-void reset_host_schedule() {
-  std::lock_guard lock(schedule_mutex);
-  next_slot.clear();
-}
-
 namespace transport {
 
 Result perform_paced(const Transfer& transfer) {
@@ -146,20 +106,21 @@ Result perform_paced(const Transfer& transfer) {
     return r;
   }
   const std::string host = host_key(transfer.url);
+  Network& schedule = network();
   for (int attempt = 0;; ++attempt) {
     // Only a job paces: a paused job holds still in the wait, a stopped one unwinds from it.
-    job->sleep_for(reserve_slot(host, pacing.per_second));
+    job->sleep_for(schedule.reserve_slot(host, pacing.per_second));
     Result r = perform(transfer);
     if (!refused(r)) return r;
     long long asked = retry_after_ms(r.headers, std::time(nullptr));
     long long wait = asked >= 0 ? asked : static_cast<long long>(pacing.backoff_ms) << std::min(attempt, 20);
     if (attempt >= pacing.retries || wait > pacing.max_wait_ms) {
       // Still, nothing more goes to the host before the time it asked for (within reason).
-      hold_host(host, milliseconds(std::min<long long>(wait, pacing.max_wait_ms)));
+      schedule.hold_host(host, milliseconds(std::min<long long>(wait, pacing.max_wait_ms)));
       r.rate_limited = true;
       return r;
     }
-    hold_host(host, milliseconds(wait));
+    schedule.hold_host(host, milliseconds(wait));
   }
 }
 

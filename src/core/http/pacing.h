@@ -1,9 +1,9 @@
 #pragma once
-// Pacing of requests for jobs that ask for it (RequestPacing in core/jobs/job.h): a process-wide
-// schedule per host that spaces the requests of every paced job to that host, and retries of
-// answers 429 ("too many requests") and 503 ("unavailable") after the wait the service names in
-// Retry-After. A refusal pushes the host's schedule back, so every worker of every paced job holds
-// back from that host, not only the one that was refused. Both request faces go through here;
+// Pacing of requests for jobs that ask for it (RequestPacing in core/jobs/job.h): a schedule per
+// host, kept by the network in force (network.h), that spaces the requests of every paced job to
+// that host, and retries of answers 429 ("too many requests") and 503 ("unavailable") after the
+// wait the service names in Retry-After. A refusal pushes the host's schedule back, so every worker of every
+// paced job holds back from that host, not only the one that was refused. Both request faces go through here;
 // a job that paces nothing (the default) sends each request at once, exactly once.
 #include <ctime>
 #include <string>
@@ -24,8 +24,5 @@ long long retry_after_ms(std::string_view head, std::time_t now);
 RequestPacing configured_pacing(RequestPacing base = {});
 // The settings of such a text over `base` (unknown names and unreadable values are ignored).
 RequestPacing parse_pacing(std::string_view text, RequestPacing base = {});
-
-// Forgets every host's schedule (tests).
-void reset_host_schedule();
 
 }  // namespace tessaly

@@ -9,76 +9,11 @@
 #include <functional>
 #include <memory>
 
-#include "core/http/cookie_store.h"
-#include "core/http/transport_settings.h"
+#include "core/http/network.h"
 #include "core/jobs/job.h"
-#include "core/text/files.h"
+#include "core/services.h"
 
 namespace tessaly {
-
-// --- settings ---------------------------------------------------------------------------------
-
-namespace {
-
-std::mutex settings_mutex;
-TransportSettings settings;
-// The CA bundle handed to libcurl while an extra CA file is trusted: the system bundle followed
-// by the extra file, made once per file name.
-std::string ca_blob_file;
-std::shared_ptr<const std::string> ca_blob;
-
-std::shared_ptr<const std::string> make_ca_blob(const std::string& extra_file) {
-  std::string blob;
-  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
-  for (const char* candidate :
-       {info && info->cainfo ? info->cainfo : "", "/etc/ssl/certs/ca-certificates.crt",
-        "/etc/pki/tls/certs/ca-bundle.crt", "/etc/ssl/cert.pem"}) {
-    if (!*candidate) continue;
-    blob = read_file(candidate);
-    if (!blob.empty()) break;
-  }
-  blob += "\n";
-  blob += read_file(extra_file);
-  return std::make_shared<const std::string>(std::move(blob));
-}
-
-struct SettingsSnapshot {
-  TransportSettings values;
-  std::shared_ptr<const std::string> ca_blob;
-};
-
-SettingsSnapshot current_settings() {
-  std::lock_guard lock(settings_mutex);
-  SettingsSnapshot s{settings, nullptr};
-  if (!settings.extra_ca_file.empty()) {
-    if (!ca_blob || ca_blob_file != settings.extra_ca_file) {
-      ca_blob = make_ca_blob(settings.extra_ca_file);
-      ca_blob_file = settings.extra_ca_file;
-    }
-    s.ca_blob = ca_blob;
-  }
-  return s;
-}
-
-}  // namespace
-
-TransportSettings transport_settings() {
-  std::lock_guard lock(settings_mutex);
-  return settings;
-}
-
-void set_transport_settings(const TransportSettings& values) {
-  std::lock_guard lock(settings_mutex);
-  settings = values;
-}
-
-void reset_transport_settings() { set_transport_settings(TransportSettings{}); }
-
-void set_extra_ca_file(std::string path) {
-  std::lock_guard lock(settings_mutex);
-  settings.extra_ca_file = std::move(path);
-  ca_blob.reset();  // read again: the file may have been replaced
-}
 
 namespace transport {
 namespace {
@@ -99,12 +34,14 @@ void ensure_global_init() {
   });
 }
 
-// --- the shared cookie store ---
+// --- the cookie stores ---
 
-std::array<std::recursive_mutex, CURL_LOCK_DATA_LAST> share_locks;
-
-void share_lock(CURL*, curl_lock_data data, curl_lock_access, void*) { share_locks[data].lock(); }
-void share_unlock(CURL*, curl_lock_data data, void*) { share_locks[data].unlock(); }
+void share_lock(CURL*, curl_lock_data data, curl_lock_access, void* share) {
+  static_cast<CookieShare*>(share)->locks[data].lock();
+}
+void share_unlock(CURL*, curl_lock_data data, void* share) {
+  static_cast<CookieShare*>(share)->locks[data].unlock();
+}
 
 // --- one transfer ---
 
@@ -246,32 +183,36 @@ std::vector<std::string> header_lines(std::string_view header_text) {
   return lines;
 }
 
-namespace {
-std::atomic<bool> share_made{false};
-}  // namespace
+CookieShare::~CookieShare() {
+  if (handle) curl_share_cleanup(handle);
+}
 
-bool cookie_store_made() { return share_made.load(std::memory_order_acquire); }
-
-CURLSH* cookie_share() {
-  static CURLSH* share = [] {
+CURLSH* cookie_share(Network& network) {
+  CookieShare& share = network.cookie_share();
+  std::call_once(share.made_once, [&share] {
     ensure_global_init();
     CURLSH* sh = curl_share_init();
     curl_share_setopt(sh, CURLSHOPT_LOCKFUNC, share_lock);
     curl_share_setopt(sh, CURLSHOPT_UNLOCKFUNC, share_unlock);
+    curl_share_setopt(sh, CURLSHOPT_USERDATA, &share);
     curl_share_setopt(sh, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-    share_made.store(true, std::memory_order_release);
-    return sh;
-  }();
-  return share;
+    share.handle = sh;
+    share.made.store(true, std::memory_order_release);
+  });
+  return share.handle;
 }
 
-std::unique_lock<std::recursive_mutex> lock_cookie_store() {
-  cookie_share();
-  return std::unique_lock(share_locks[CURL_LOCK_DATA_COOKIE]);
+bool cookie_store_made(Network& network) {
+  return network.cookie_share().made.load(std::memory_order_acquire);
 }
 
-CURL* cookie_store_handle() {
-  CURLSH* share = cookie_share();
+std::unique_lock<std::recursive_mutex> lock_cookie_store(Network& network) {
+  cookie_share(network);
+  return std::unique_lock(network.cookie_share().locks[CURL_LOCK_DATA_COOKIE]);
+}
+
+CURL* cookie_store_handle(Network& network) {
+  CURLSH* share = cookie_share(network);
   CURL* h = curl_easy_init();
   if (h) curl_easy_setopt(h, CURLOPT_SHARE, share);
   return h;
@@ -280,14 +221,16 @@ CURL* cookie_store_handle() {
 Result perform(const Transfer& t) {
   ensure_global_init();
   Result result;
-  SettingsSnapshot config = current_settings();
+  Network& net = network();
+  const TransportSettings settings = net.transport_settings();
+  const std::shared_ptr<const std::string> ca_bundle = net.ca_bundle();
   CURL* h = curl_easy_init();
   CURLM* m = h ? thread_multi() : nullptr;
   if (!h || !m) {
     if (h) curl_easy_cleanup(h);
     return result;
   }
-  State state{&result, t.job, config.values.max_body_bytes};
+  State state{&result, t.job, settings.max_body_bytes};
 
   curl_slist* headers = nullptr;
   for (const auto& line : t.headers) headers = curl_slist_append(headers, line.c_str());
@@ -316,13 +259,13 @@ Result perform(const Transfer& t) {
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
   }
   if (t.cookie_store) {
-    curl_easy_setopt(h, CURLOPT_SHARE, cookie_share());
+    curl_easy_setopt(h, CURLOPT_SHARE, cookie_share(net));
     curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");
   }
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(t.connect_timeout_ms));
-  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(config.values.max_body_bytes));
-  if (config.ca_blob) {
-    curl_blob blob{const_cast<char*>(config.ca_blob->data()), config.ca_blob->size(), CURL_BLOB_NOCOPY};
+  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.max_body_bytes));
+  if (ca_bundle) {
+    curl_blob blob{const_cast<char*>(ca_bundle->data()), ca_bundle->size(), CURL_BLOB_NOCOPY};
     curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
   }
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
@@ -401,7 +344,7 @@ Result perform(const Transfer& t) {
     else if (code != CURLE_OK)
       result.error = curl_easy_strerror(code);
   }
-  if (t.cookie_store && result.set_cookie_seen) notify_cookie_store_changed();
+  if (t.cookie_store && result.set_cookie_seen) net.notify_cookies_changed();
   return result;
 }
 

@@ -1,16 +1,20 @@
 #pragma once
 // The libcurl transport under both request functions (internal to src/core/http). One transfer
-// at a time per call, on the calling thread; a stop of its job ends it at once, a stalled server
-// ends it after the stall time-out, and the body never grows beyond the configured limit.
+// at a time per call, on the calling thread, through the network in force (core/services.h): its
+// settings and its cookie store. A stop of its job ends a transfer at once, a stalled server ends
+// it after the stall time-out, and the body never grows beyond the configured limit.
 #include <curl/curl.h>
 
+#include <array>
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace tessaly {
 class Job;
-}
+class Network;
+}  // namespace tessaly
 
 namespace tessaly::transport {
 
@@ -23,7 +27,7 @@ struct Transfer {
   std::string user_agent;            // "" = none unless a header line gives one
   bool follow_redirects = true;
   bool http_1_0 = false;            // an HTTP/1.0 request instead of HTTP/1.1
-  bool cookie_store = false;        // use (and feed) the process-wide cookie store
+  bool cookie_store = false;        // use (and feed) the cookie store of the network in force
   int connect_timeout_ms = 60'000;  // resolve and connect (TLS handshake included)
   int stall_timeout_ms = 60'000;    // once connected: longest time without a byte moving
   Job* job = nullptr;               // the job it works for: a stop ends it at once, a wind-down
@@ -56,15 +60,28 @@ Result perform_paced(const Transfer& transfer);
 // a name are dropped, "Name:" with an empty value is sent as an empty header.
 std::vector<std::string> header_lines(std::string_view header_text);
 
-// The process-wide cookie store: a libcurl share handle holding the cookie engine. The lock
-// serialises every access to it; holding it across several operations makes them one step.
-CURLSH* cookie_share();
-// Whether the store has been made (by a request or a cookie function); until then it is empty.
-bool cookie_store_made();
-std::unique_lock<std::recursive_mutex> lock_cookie_store();
-// An easy handle attached to the store, for reading and writing cookies (caller cleans up).
-CURL* cookie_store_handle();
-// Called after the store may have changed.
-void notify_cookie_store_changed();
+// The cookie engine behind a network's cookie store (network.h): a libcurl share handle, made on
+// first use. The lock serialises every access to it; holding it across several operations makes
+// them one step.
+struct CookieShare {
+  CookieShare() = default;
+  ~CookieShare();
+  CookieShare(const CookieShare&) = delete;
+  CookieShare& operator=(const CookieShare&) = delete;
+
+  std::once_flag made_once;
+  std::atomic<bool> made{false};  // until then the store is empty
+  CURLSH* handle = nullptr;
+  std::array<std::recursive_mutex, CURL_LOCK_DATA_LAST> locks;
+};
+
+// The network's share handle (made on the first call).
+CURLSH* cookie_share(Network& network);
+// Whether the network's store has been made (by a request or a cookie function).
+bool cookie_store_made(Network& network);
+std::unique_lock<std::recursive_mutex> lock_cookie_store(Network& network);
+// An easy handle attached to the network's store, for reading and writing cookies (caller
+// cleans up).
+CURL* cookie_store_handle(Network& network);
 
 }  // namespace tessaly::transport

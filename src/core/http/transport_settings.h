@@ -1,6 +1,6 @@
 #pragma once
 // Settings of the request transport that only tests change: the program always runs with the
-// defaults. They apply to requests started after the change.
+// defaults. Each network (network.h) has its own; a change applies to requests started after it.
 #include <string>
 
 namespace tessaly {
@@ -18,11 +18,7 @@ struct TransportSettings {
   long long max_body_bytes = 64LL * 1024 * 1024;
 };
 
+// The settings of the network in force (network.h, which also changes them).
 TransportSettings transport_settings();
-void set_transport_settings(const TransportSettings& settings);
-void reset_transport_settings();
-
-// Shorthand.
-void set_extra_ca_file(std::string path);
 
 }  // namespace tessaly

@@ -11,11 +11,10 @@
 #include <mutex>
 #include <utility>
 
+#include "core/services.h"
+
 namespace tessaly {
 namespace {
-
-std::mutex folder_mutex;
-std::string folder_override;
 
 std::string executable_folder() {
   char buf[PATH_MAX];
@@ -48,24 +47,15 @@ bool is_installed_folder(std::string_view folder) {
   return folder == "/bin" || (folder.size() > 4 && folder.substr(folder.size() - 4) == "/bin");
 }
 
-std::string program_folder() {
-  {
-    std::lock_guard lock(folder_mutex);
-    if (!folder_override.empty()) return folder_override;
-  }
-  if (const char* env = std::getenv("TESSALY_PROGRAM_FOLDER"); env && *env) return env;
+std::string program_folder() { return services_in_force().program_folder(); }
+
+std::string default_program_folder() {
   static const std::string folder = [] {
     std::string exe = executable_folder();
     bool own = !is_installed_folder(exe) && ::access(exe.c_str(), W_OK) == 0;
     return own ? exe : user_data_folder();
   }();
   return folder;
-}
-
-void set_program_folder(std::string folder) {
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  std::lock_guard lock(folder_mutex);
-  folder_override = std::move(folder);
 }
 
 std::string join_path(std::string_view folder, std::string_view name) {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/http/transport_settings.h"
+#include "core/http/network.h"
 #include "fakes/faults.h"
 
 #include "core/text/files.h"
@@ -51,10 +51,10 @@ class DnsPageFixture {
  protected:
   explicit DnsPageFixture(DnsPageNames names) : names_(names) {}
 
-  // For init(): a fresh program folder, the site with one account, the hooks, the main window.
+  // For init(): fresh services (program folder, network, console sessions), the site with one
+  // account, the hooks, the main window.
   void open_page(const char* email, const char* password) {
-    folder = std::make_unique<TempFolder>();
-    set_program_folder(folder->path());
+    services = std::make_unique<FreshServices<Services>>();
     site = std::make_unique<Site>();
     site->console.add_account(email, password);
     hooks = std::make_unique<HookRecorder>();
@@ -63,13 +63,15 @@ class DnsPageFixture {
     main->show_page(names_.page);
   }
 
-  // For cleanup(): the manager window, the main window and the site go.
+  // For cleanup(): the manager window, the main window and the site go, and once the last worker
+  // has ended, the services.
   void close_page() {
     if (ToolWindow* w = open_window(names_.manager_window)) delete w;
     main.reset();
     hooks.reset();
     site.reset();
-    folder.reset();
+    QVERIFY(workers_ended());
+    services.reset();
   }
 
   QWidget* page() const { return main->tabs()->widget(names_.page); }
@@ -161,17 +163,11 @@ class DnsPageFixture {
   void check_faults_past_login(const char* email, const char* password, const char* list_name,
                                const std::vector<std::string>& data_paths, const QString& failed_end) {
     login(email, password);
-    struct QuickTransport {  // short time-outs and a 1 MB body cap for this check only
-      TransportSettings saved = transport_settings();
-      QuickTransport() {
-        TransportSettings quick = saved;
-        quick.http_stall_timeout_ms = 1000;
-        quick.session_timeout_ms = 1000;
-        quick.max_body_bytes = 1024 * 1024;
-        set_transport_settings(quick);
-      }
-      ~QuickTransport() { set_transport_settings(saved); }
-    } quick;
+    TransportSettings quick = services->network().transport_settings();  // short time-outs, a 1 MB body cap
+    quick.http_stall_timeout_ms = 1000;
+    quick.session_timeout_ms = 1000;
+    quick.max_body_bytes = 1024 * 1024;
+    services->network().set_transport_settings(quick);
     import(QStringLiteral("a.com\nb.com"), QStringLiteral("1.1.1.1\n2.2.2.2"));
     auto route_data_to = [&](const fakes::Handler& handler) {
       for (const std::string& path : data_paths)
@@ -215,7 +211,7 @@ class DnsPageFixture {
     return open_window(names_.manager_window);
   }
 
-  std::unique_ptr<TempFolder> folder;
+  std::unique_ptr<FreshServices<Services>> services;
   std::unique_ptr<Site> site;
   std::unique_ptr<HookRecorder> hooks;
   std::unique_ptr<MainWindow> main;

@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "gui/gbk_qt.h"
-#include "gui/recording.h"
 #include "gui/report_list.h"
 #include "gui/task.h"
+#include "gui/worker_task.h"
 
 #include <QCheckBox>
 #include <QRadioButton>
@@ -64,8 +64,18 @@ QStringList row_of(const ReportList* list, int row, int columns) {
   return out;
 }
 
-HookRecorder::HookRecorder() {
-  UiHooks& h = ui_hooks();
+namespace {
+
+WindowServices& window_services_in_force() {
+  WindowServices* services = window_services();
+  if (!services) qFatal("no window services in force");
+  return *services;
+}
+
+}  // namespace
+
+HookRecorder::HookRecorder() : services_(window_services_in_force()), saved_(services_.hooks) {
+  UiHooks& h = services_.hooks;
   h.message_box = [this](const QString& text, MessageFlags flags, const QString& caption) {
     messages.push_back({text, flags, caption});
     return next_answers.isEmpty() ? MessageAnswer::Ok : next_answers.takeFirst();
@@ -85,7 +95,7 @@ HookRecorder::HookRecorder() {
   };
 }
 
-HookRecorder::~HookRecorder() { reset_ui_hooks(); }
+HookRecorder::~HookRecorder() { services_.hooks = saved_; }
 
 QStringList HookRecorder::message_texts() const {
   QStringList out;
@@ -105,15 +115,14 @@ void use_test_screens() {
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" TESSALY_SOURCE_DIR "/tests/gui/support/screens.json");
 }
 
-void use_test_store() {
-  static TempFolder folder;
-  window_store().configure(folder.file("results.db"), true);
-}
-
 void process_events_briefly() {
   QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QThread::usleep(300);  // let workers run without spinning a core here
+}
+
+bool workers_ended(int timeout_ms) {
+  return wait_until([] { return running_worker_threads() == 0; }, timeout_ms);
 }
 
 bool drain_posted_events(int timeout_ms) {

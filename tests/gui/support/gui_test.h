@@ -17,7 +17,8 @@
 #include "gui/language.h"
 #include "gui/line_box.h"
 #include "gui/tool_window.h"
-#include "shell/tools.h"
+#include "shell/services.h"
+#include "support/fresh_services.h"
 #include "support/test_support.h"
 
 namespace tessaly {
@@ -67,7 +68,8 @@ struct RecordedMessage {
   QString caption;
 };
 
-// Replaces the UI hooks for its lifetime and records what the windows asked of them.
+// Replaces the UI hooks of the window services in force for its lifetime (they are then as they
+// were) and records what the windows asked of them.
 class HookRecorder {
  public:
   HookRecorder();
@@ -86,6 +88,10 @@ class HookRecorder {
   QStringList next_folders;
 
   QStringList message_texts() const;
+
+ private:
+  WindowServices& services_;
+  UiHooks saved_;
 };
 
 // Runs `then` once, as soon as `when` holds, from a timer on the window thread: the way a
@@ -129,6 +135,10 @@ void save_screenshot(QWidget* window, const char* name);
 // Waits until every job of `root` (its Tasks) has reported its end.
 bool wait_until_idle(const QObject* root, int timeout_ms = 10000);
 
+// Waits until no worker thread runs any more: what a test checks before its own services end,
+// since a worker uses the services in force as it goes.
+bool workers_ended(int timeout_ms = 10000);
+
 // Delivers every event already posted to the window thread (queued writes of workers, deferred
 // calls) and then those they posted in turn; false when that does not end within timeout_ms.
 bool drain_posted_events(int timeout_ms = 10000);
@@ -139,25 +149,21 @@ bool drain_posted_events(int timeout_ms = 10000);
 // application exists.
 void use_test_screens();
 
-// Window runs record into a results store of the test program's own, in a temporary folder
-// (removed at exit), never into the program folder.
-void use_test_store();
-
 }  // namespace tessaly::test
 
 // A QTest main that sets up the test screens and what the embedded browser needs before the
-// application exists, speaks Chinese as the program does, and registers every tool (titles and
-// sizes of tool windows come from the registry).
-#define TESSALY_GUI_TEST_MAIN(TestClass)                        \
-  int main(int argc, char** argv) {                             \
-    tessaly::test::use_test_screens();                          \
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); \
-    QApplication app(argc, argv);                               \
-    app.setAttribute(Qt::AA_Use96Dpi, true);                    \
-    tessaly::use_chinese_language();                            \
-    tessaly::register_all_tools();                              \
-    tessaly::test::use_test_store();                            \
-    TestClass tc;                                               \
-    QTEST_SET_MAIN_SOURCE_PATH                                  \
-    return QTest::qExec(&tc, argc, argv);                       \
+// application exists, speaks Chinese as the program does, and keeps services of the test
+// program's own in force throughout, as the program does (every tool registered, a program folder
+// and a results store in a temporary folder); a test that needs a clean state makes its own.
+#define TESSALY_GUI_TEST_MAIN(TestClass)                              \
+  int main(int argc, char** argv) {                                   \
+    tessaly::test::use_test_screens();                                \
+    tessaly::test::FreshServices<tessaly::Services> program_services; \
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);       \
+    QApplication app(argc, argv);                                     \
+    app.setAttribute(Qt::AA_Use96Dpi, true);                          \
+    tessaly::use_chinese_language();                                  \
+    TestClass tc;                                                     \
+    QTEST_SET_MAIN_SOURCE_PATH                                        \
+    return QTest::qExec(&tc, argc, argv);                             \
   }
