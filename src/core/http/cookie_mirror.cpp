@@ -22,7 +22,7 @@ std::string setting(const StoredCookie& c) { return "+" + state_of(c); }
 
 }  // namespace
 
-void CookieMirror::forget_if_settled(const std::string& key) {
+void CookieMirror::forget_if_settled(const Bytes& key) {
   auto it = entries_.find(key);
   if (it != entries_.end() && !it->second.agreed && it->second.in_flight.empty()) entries_.erase(it);
 }

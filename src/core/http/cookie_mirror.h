@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/http/cookie_store.h"
+#include "core/text/text.h"
 
 namespace tessaly {
 
@@ -33,11 +34,11 @@ class CookieMirror {
  private:
   struct Entry {
     std::optional<StoredCookie> agreed;    // what both sides hold
-    std::multiset<std::string> in_flight;  // changes sent to the browser, echo not yet seen
+    std::multiset<Bytes> in_flight;  // changes sent to the browser, echo not yet seen
   };
-  void forget_if_settled(const std::string& key);
+  void forget_if_settled(const Bytes& key);
 
-  std::map<std::string, Entry> entries_;
+  std::map<Bytes, Entry> entries_;
 };
 
 }  // namespace tessaly

@@ -133,7 +133,7 @@ std::vector<StoredCookie> cookie_store_list() {
   return out;
 }
 
-std::string cookie_store_get(std::string_view url_or_host) {
+Text cookie_store_get(std::string_view url_or_host) {
   Target t = target_of(url_or_host);
   std::vector<StoredCookie> sent;
   for (auto& c : cookie_store_list())

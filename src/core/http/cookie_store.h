@@ -11,22 +11,24 @@
 #include <string_view>
 #include <vector>
 
+#include "core/text/text.h"
+
 namespace tessaly {
 
 struct StoredCookie {
-  std::string domain;               // host name, lower case, without a leading dot
+  Utf8 domain;               // host name, lower case, without a leading dot
   bool include_subdomains = false;  // a domain cookie: sent to every host under `domain`
-  std::string path = "/";
+  Utf8 path = "/";
   bool secure = false;  // sent over https only
   bool http_only = false;
   long long expires = 0;  // Unix time; 0 = a session cookie
-  std::string name;
-  std::string value;
+  Bytes name;
+  Bytes value;
 };
 
 // The cookies a request to the URL would carry, as "name=value; name2=value2" (HttpOnly ones
 // included). A bare host name stands for "http://host/".
-std::string cookie_store_get(std::string_view url_or_host);
+Text cookie_store_get(std::string_view url_or_host);
 
 // Stores one cookie as the URL's server would set it: set_cookie is a Set-Cookie value,
 // "name=value" optionally followed by "; Domain=...", "; Path=...", "; Expires=...",

@@ -71,7 +71,7 @@ RemoteEndpoint endpoint(std::string_view key) {
   return RemoteEndpoint{std::string(key), "http", ""};
 }
 
-std::string endpoint_base(std::string_view key) {
+Text endpoint_base(std::string_view key) {
   RemoteEndpoint e = endpoint(key);
   return e.scheme + "://" + e.host;
 }

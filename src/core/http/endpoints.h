@@ -9,25 +9,27 @@
 #include <string_view>
 #include <vector>
 
+#include "core/text/text.h"
+
 namespace tessaly {
 
 struct RemoteEndpoint {
-  std::string key;
-  std::string scheme;  // "http" or "https"
-  std::string host;    // host[:port]
+  Text key;
+  Text scheme;  // "http" or "https"
+  Text host;    // host[:port]
 };
 
 // The endpoint of a key: the override of the network in force (network.h) when it has one, else
 // the built-in default. Unknown keys give an empty host.
 RemoteEndpoint endpoint(std::string_view key);
 // scheme + "://" + host, without a trailing slash: endpoint_base("BAIDU_WEB_SEARCH") + "/s?wd=..."
-std::string endpoint_base(std::string_view key);
+Text endpoint_base(std::string_view key);
 // Every key of the table with its built-in default.
 const std::vector<RemoteEndpoint>& default_endpoints();
 
 // The overrides an override file's text sets, by key (lines that name no http or https host are
 // ignored).
-using EndpointOverrides = std::map<std::string, RemoteEndpoint, std::less<>>;
+using EndpointOverrides = std::map<Text, RemoteEndpoint, std::less<>>;
 EndpointOverrides parse_endpoint_overrides(std::string_view lines);
 
 }  // namespace tessaly

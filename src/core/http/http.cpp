@@ -196,14 +196,14 @@ void set_request_header(std::vector<NamedHeader>& list, std::string name, std::s
 
 }  // namespace
 
-HttpResponse http_request(const std::string& url, const HttpOptions& options) {
+HttpResponse http_request(const Text& url, const HttpOptions& options) {
   return http_core(url, options, Face::Text);
 }
 
-HttpResponse http_request_bytes(const std::string& url, const HttpOptions& options) {
+HttpResponse http_request_bytes(const Text& url, const HttpOptions& options) {
   return http_core(url, options, Face::Bytes);
 }
-HttpResponse http_download(const std::string& url, const std::string& agent, Job* job) {
+HttpResponse http_download(const Text& url, const Text& agent, Job* job) {
   request_checkpoint(job);
   std::string target = connect_url(url);
   if (target.empty()) return failed_before_sending("unusable URL: " + url);
@@ -226,7 +226,7 @@ HttpResponse http_download(const std::string& url, const std::string& agent, Job
   return response;
 }
 
-HttpResponse session_request(const std::string& url, const HttpOptions& o) {
+HttpResponse session_request(const Text& url, const HttpOptions& o) {
   request_checkpoint(o.job);
   std::string headers = o.headers;
   if (headers.empty())
@@ -292,7 +292,7 @@ RequestOutcome request_outcome(const HttpResponse& response) {
   return RequestOutcome::Answered;
 }
 
-std::string request_problem(const HttpResponse& response) {
+Text request_problem(const HttpResponse& response) {
   if (!response.error.empty()) return response.error;
   return "HTTP " + std::to_string(response.status);
 }
@@ -308,22 +308,22 @@ RequestOutcome page_outcome(const HttpResponse& response) {
                                                                              : outcome;
 }
 
-std::string page_problem(const HttpResponse& response) {
+Text page_problem(const HttpResponse& response) {
   return request_outcome(response) == RequestOutcome::Answered ? std::string("no page")
                                                                : request_problem(response);
 }
 
-const std::string& rate_limited_text() {
+const Text& rate_limited_text() {
   static const std::string text = gbk("频率受限");
   return text;
 }
 
-const std::string& query_failed_text() {
+const Text& query_failed_text() {
   static const std::string text = gbk("查询失败");
   return text;
 }
 
-std::string request_problem_text(const HttpResponse& response) {
+Text request_problem_text(const HttpResponse& response) {
   if (response.rate_limited) return rate_limited_text();
   if (response.error.empty()) return gbk("服务器回答HTTP ") + std::to_string(response.status);
   return gbk("没有得到回答（") + response.error + gbk("）");
@@ -359,7 +359,7 @@ ItemOutcome combined_outcome(ItemOutcome a, ItemOutcome b) {
   return weight(a) >= weight(b) ? a : b;
 }
 
-const std::string& failure_text(ItemOutcome outcome) {
+const Text& failure_text(ItemOutcome outcome) {
   static const std::string none;
   switch (outcome) {
     case ItemOutcome::Failed:
@@ -390,7 +390,7 @@ void OutcomeCounts::add(ItemOutcome outcome) {
   }
 }
 
-std::string failures_tail(const OutcomeCounts& counts, CountUnit unit) {
+Text failures_tail(const OutcomeCounts& counts, CountUnit unit) {
   static const std::string among = gbk("，其中"), comma = gbk("，");
   static const std::string items = gbk("个"), pages = gbk("页"), requests = gbk("次");
   const std::string& word = unit == CountUnit::Pages ? pages : unit == CountUnit::Requests ? requests : items;

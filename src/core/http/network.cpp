@@ -70,13 +70,13 @@ void Network::set_transport_settings(const TransportSettings& settings) {
   transport_ = settings;
 }
 
-void Network::set_extra_ca_file(std::string path) {
+void Network::set_extra_ca_file(Utf8 path) {
   std::lock_guard lock(transport_mutex_);
   transport_.extra_ca_file = std::move(path);
   ca_bundle_.reset();  // read again: the file may have been replaced
 }
 
-std::shared_ptr<const std::string> Network::ca_bundle() {
+std::shared_ptr<const Bytes> Network::ca_bundle() {
   std::lock_guard lock(transport_mutex_);
   if (transport_.extra_ca_file.empty()) return nullptr;
   if (!ca_bundle_ || ca_bundle_file_ != transport_.extra_ca_file) {
@@ -90,7 +90,7 @@ TransportSettings transport_settings() { return network().transport_settings(); 
 
 // --- schedule ---
 
-std::chrono::milliseconds Network::reserve_slot(const std::string& host, double per_second) {
+std::chrono::milliseconds Network::reserve_slot(const Text& host, double per_second) {
   std::lock_guard lock(schedule_mutex_);
   const Clock::time_point now = Clock::now();
   // Bounds the schedule on runs over many hosts: slots already past carry no information.
@@ -106,7 +106,7 @@ std::chrono::milliseconds Network::reserve_slot(const std::string& host, double 
   return std::chrono::ceil<std::chrono::milliseconds>(slot - now);
 }
 
-void Network::hold_host(const std::string& host, std::chrono::milliseconds wait) {
+void Network::hold_host(const Text& host, std::chrono::milliseconds wait) {
   std::lock_guard lock(schedule_mutex_);
   const Clock::time_point until = Clock::now() + wait;
   Clock::time_point& next = next_slot_[host];

@@ -14,6 +14,7 @@
 
 #include "core/http/endpoints.h"
 #include "core/http/transport_settings.h"
+#include "core/text/text.h"
 
 namespace tessaly {
 
@@ -41,17 +42,17 @@ class Network {
   TransportSettings transport_settings() const;
   void set_transport_settings(const TransportSettings& settings);
   // Sets only the extra CA file (read again, even under the same name: it may have been replaced).
-  void set_extra_ca_file(std::string path);
+  void set_extra_ca_file(Utf8 path);
   // What libcurl trusts while an extra CA file is set: the system bundle followed by that file;
   // null without one.
-  std::shared_ptr<const std::string> ca_bundle();
+  std::shared_ptr<const Bytes> ca_bundle();
 
   // --- the schedule of paced requests (pacing.h) ---
   // Reserves the host's next slot, spaced 1/per_second after the one before, and returns how long
   // the caller must wait for it.
-  std::chrono::milliseconds reserve_slot(const std::string& host, double per_second);
+  std::chrono::milliseconds reserve_slot(const Text& host, double per_second);
   // Nothing goes to the host before `wait` from now.
-  void hold_host(const std::string& host, std::chrono::milliseconds wait);
+  void hold_host(const Text& host, std::chrono::milliseconds wait);
 
   // --- the cookie store (cookie_store.h) ---
   transport::CookieShare& cookie_share() { return *cookie_share_; }
@@ -64,15 +65,16 @@ class Network {
   using Clock = std::chrono::steady_clock;
 
   std::mutex endpoints_mutex_;
-  std::optional<std::map<std::string, RemoteEndpoint, std::less<>>> endpoint_overrides_;
+  std::optional<EndpointOverrides> endpoint_overrides_;
+
 
   mutable std::mutex transport_mutex_;
   TransportSettings transport_;
-  std::string ca_bundle_file_;  // the extra CA file ca_bundle_ was made from
-  std::shared_ptr<const std::string> ca_bundle_;
+  Utf8 ca_bundle_file_;  // the extra CA file ca_bundle_ was made from
+  std::shared_ptr<const Bytes> ca_bundle_;
 
   std::mutex schedule_mutex_;
-  std::map<std::string, Clock::time_point> next_slot_;  // when each host may get its next request
+  std::map<Text, Clock::time_point> next_slot_;  // when each host may get its next request
 
   std::unique_ptr<transport::CookieShare> cookie_share_;
   std::mutex listener_mutex_;

@@ -160,7 +160,7 @@ CURLM* thread_multi() {
 
 }  // namespace
 
-std::vector<std::string> header_lines(std::string_view header_text) {
+TextList header_lines(std::string_view header_text) {
   std::vector<std::string> lines;
   size_t pos = 0;
   while (pos <= header_text.size()) {

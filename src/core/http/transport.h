@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "core/text/text.h"
+
 namespace tessaly {
 class Job;
 class Network;
@@ -19,12 +21,12 @@ class Network;
 namespace tessaly::transport {
 
 struct Transfer {
-  std::string url;  // absolute http or https URL
+  Text url;  // absolute http or https URL
   bool post = false;
-  std::string body;                  // sent with POST, and with GET when get_body is set
+  Bytes body;                  // sent with POST, and with GET when get_body is set
   bool get_body = false;             // a non-empty body goes out with GET as well
-  std::vector<std::string> headers;  // "Name: value" lines, sent in this order
-  std::string user_agent;            // "" = none unless a header line gives one
+  TextList headers;  // "Name: value" lines, sent in this order
+  Text user_agent;            // "" = none unless a header line gives one
   bool follow_redirects = true;
   bool http_1_0 = false;            // an HTTP/1.0 request instead of HTTP/1.1
   bool cookie_store = false;        // use (and feed) the cookie store of the network in force
@@ -39,13 +41,13 @@ enum class Outcome { Done, Failed, Stopped, NotOpened };
 
 struct Result {
   Outcome outcome = Outcome::NotOpened;
-  std::string body;              // of the last response (what arrived of it on failure)
-  std::string headers;           // raw head of the last response: status line, header lines, CR LF each,
+  Bytes body;              // of the last response (what arrived of it on failure)
+  Bytes headers;           // raw head of the last response: status line, header lines, CR LF each,
                                  // then an empty line
   bool set_cookie_seen = false;  // some response of the chain set a cookie (any spelling)
   int status = 0;                // HTTP status of the last response (0 when none arrived)
-  std::string final_url;         // the URL of the last response, after redirects
-  std::string error;             // why a Failed transfer failed (English, from libcurl or the limits)
+  Text final_url;         // the URL of the last response, after redirects
+  Text error;             // why a Failed transfer failed (English, from libcurl or the limits)
   bool rate_limited = false;     // perform_paced: the service refused to the end (see there)
 };
 
@@ -58,7 +60,7 @@ Result perform_paced(const Transfer& transfer);
 
 // The header lines of a CR LF header text as libcurl takes them: blank lines and lines without
 // a name are dropped, "Name:" with an empty value is sent as an empty header.
-std::vector<std::string> header_lines(std::string_view header_text);
+TextList header_lines(std::string_view header_text);
 
 // The cookie engine behind a network's cookie store (network.h): a libcurl share handle, made on
 // first use. The lock serialises every access to it; holding it across several operations makes

@@ -3,11 +3,13 @@
 // defaults. Each network (network.h) has its own; a change applies to requests started after it.
 #include <string>
 
+#include "core/text/text.h"
+
 namespace tessaly {
 
 struct TransportSettings {
   // A PEM file of CA certificates trusted in addition to the system store ("" = none).
-  std::string extra_ca_file;
+  Utf8 extra_ca_file;
   // session_request: resolve, connect, send and receive time-outs.
   int session_timeout_ms = 15'000;
   // http_request and http_request_bytes: time allowed to resolve and connect, and the longest

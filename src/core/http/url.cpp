@@ -37,7 +37,7 @@ int hex_digit(char c) {
 
 }  // namespace
 
-void merge_cookies(std::string& jar, std::string_view new_cookies) {
+void merge_cookies(Text& jar, std::string_view new_cookies) {
   TextList fresh = cookie_pieces(new_cookies);
   TextList old = cookie_pieces(jar);
   std::vector<std::string> fresh_names;
@@ -55,7 +55,7 @@ void merge_cookies(std::string& jar, std::string_view new_cookies) {
   jar = join_text(kept, "; ");
 }
 
-std::string url_host(std::string_view url, bool root_only, bool keep_port) {
+Text url_host(std::string_view url, bool root_only, bool keep_port) {
   std::string u = to_lower(url);
   if (u.empty() || u.back() != '/') u += '/';
   std::string host;
@@ -86,7 +86,7 @@ int url_port(std::string_view url) {
   return to_int(host.substr(colon + 1));
 }
 
-std::string url_path(std::string_view url) {
+Text url_path(std::string_view url) {
   std::string host = url_host(url);
   int p = host.empty() ? kNotFound : find_text(url, host, 1, true);
   if (p == kNotFound) p = 1;
@@ -95,19 +95,19 @@ std::string url_path(std::string_view url) {
   return std::string(url.substr(slash));
 }
 
-std::string header_name(std::string_view line) {
+Text header_name(std::string_view line) {
   size_t colon = line.find(':');
   if (colon == std::string_view::npos) return {};
   return trim_both(line.substr(0, colon));
 }
 
-std::string header_value(std::string_view line) {
+Text header_value(std::string_view line) {
   size_t colon = line.find(':');
   if (colon == std::string_view::npos) return {};
   return trim_both(line.substr(colon + 1));
 }
 
-std::string url_encode(std::string_view text, UrlEncoding encoding) {
+Text url_encode(std::string_view text, UrlEncoding encoding) {
   if (text.empty()) return {};
   std::string bytes = encoding.utf8 ? convert_charset(text, "GBK", "UTF-8") : std::string(text);
   static const char* const kHex = "0123456789ABCDEF";
@@ -127,7 +127,7 @@ std::string url_encode(std::string_view text, UrlEncoding encoding) {
   return out;
 }
 
-std::string url_decode(std::string_view text, UrlDecoding decoding) {
+Text url_decode(std::string_view text, UrlDecoding decoding) {
   std::string bytes;
   bytes.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {

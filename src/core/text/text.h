@@ -10,8 +10,12 @@
 
 namespace tessaly {
 
+// The kinds of string. At a plain part's interface every string says what it holds (Text, Bytes,
+// Utf8, TextList, or std::string_view for a read-only view) and is converted only at the borders:
+// controls through gui/gbk_qt.h, the network and file names through charset.h.
 using Text = std::string;   // GBK, no zero byte
 using Bytes = std::string;  // any bytes, zeros allowed
+using Utf8 = std::string;   // UTF-8 text: what the network and the file system speak
 using TextList = std::vector<Text>;
 
 inline constexpr int kNotFound = -1;
