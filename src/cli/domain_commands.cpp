@@ -17,7 +17,7 @@ class AccessLines : public AccessSink {
   AccessLines(Context& c, const TextList& sites, ProgressLine& progress)
       : c_(c), sites_(sites), progress_(progress) {}
 
-  void request_problem(int position, RequestOutcome outcome, const std::string& why) override {
+  void request_problem(int position, RequestOutcome outcome, const Text& why) override {
     c_.problems.add(position, sites_[static_cast<size_t>(position - 1)], outcome, why);
   }
   void site_checked(int position, const Text&, const Text& title, ItemOutcome outcome) override {
@@ -76,7 +76,7 @@ class WhoisLines : public WhoisSink {
       : c_(c), domains_(domains), progress_(progress) {}
 
   void status(const Text&) override {}
-  void request_problem(int position, RequestOutcome outcome, const std::string& why) override {
+  void request_problem(int position, RequestOutcome outcome, const Text& why) override {
     c_.problems.add(position, domains_[static_cast<size_t>(position - 1)], outcome, why);
   }
   void write_row(int index, const DomainInfoRow& row, ItemOutcome outcome) override {
@@ -123,7 +123,7 @@ class IpLines : public IpLookupSink {
     domain_ = domain;
     return position;
   }
-  void request_problem(int position, RequestOutcome outcome, const std::string& why) override {
+  void request_problem(int position, RequestOutcome outcome, const Text& why) override {
     c_.problems.add(position, domain_, outcome, why);
   }
   void result(int position, const IpLookupResult& found, ItemOutcome outcome) override {

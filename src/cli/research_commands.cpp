@@ -40,7 +40,7 @@ class InclusionLines : public InclusionSink {
     c_.out.flush();
     progress_.step();
   }
-  void request_problem(int position, int, RequestOutcome outcome, const std::string& why) override {
+  void request_problem(int position, int, RequestOutcome outcome, const Text& why) override {
     c_.problems.add(position, row_.domain, outcome, why);
   }
 
@@ -152,7 +152,7 @@ class RankLines : public DomainMiningSink {
                  {to_text(id), domain_, row.keyword, row.url, row.volume});
     c_.out.flush();
   }
-  void request_problem(int position, RequestOutcome outcome, const std::string& why) override {
+  void request_problem(int position, RequestOutcome outcome, const Text& why) override {
     c_.problems.add(position, domain_, outcome, why);
   }
 

@@ -150,7 +150,7 @@ void convert_into(std::string_view line, Conversion conversion, std::string& out
 
 }  // namespace
 
-std::string convert_line(std::string_view line, Conversion conversion) {
+Text convert_line(std::string_view line, Conversion conversion) {
   std::string out;
   out.reserve(line.size() * 2);
   convert_into(line, conversion, out);
@@ -176,7 +176,7 @@ void convert_lines(Job& job, std::string_view text, Conversion conversion,
   if (!block.empty()) write(block);
 }
 
-std::string convert_text(Job& job, std::string_view text, Conversion conversion) {
+Text convert_text(Job& job, std::string_view text, Conversion conversion) {
   std::string out;
   convert_lines(job, text, conversion, [&](std::string_view block) { out.append(block); });
   return out;

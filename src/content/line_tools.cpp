@@ -11,11 +11,9 @@
 
 namespace tessaly {
 
-std::string dedupe_before_text(int lines) { return gbk("一共有") + to_text(lines) + gbk("条数据\r\n"); }
+Text dedupe_before_text(int lines) { return gbk("一共有") + to_text(lines) + gbk("条数据\r\n"); }
 
-std::string dedupe_after_text(int lines) {
-  return gbk("去除重复后来还有") + to_text(lines) + gbk("条数据\r\n");
-}
+Text dedupe_after_text(int lines) { return gbk("去除重复后来还有") + to_text(lines) + gbk("条数据\r\n"); }
 
 std::uint64_t fresh_seed() {
   std::random_device device;
@@ -120,7 +118,7 @@ DedupeResult dedupe_lines(Job& job, std::string_view text, const ProgressReport&
   return result;
 }
 
-std::string pinyin_first_letters(std::string_view line) {
+Text pinyin_first_letters(std::string_view line) {
   std::string out;
   for (size_t i = 0; i + 1 < line.size(); i += 2) {
     if (!is_gb2312_chinese(static_cast<unsigned char>(line[i]), static_cast<unsigned char>(line[i + 1])))
@@ -131,7 +129,7 @@ std::string pinyin_first_letters(std::string_view line) {
   return out;
 }
 
-std::string pinyin_full(std::string_view line) {
+Text pinyin_full(std::string_view line) {
   std::string out;
   out.reserve(line.size() * 3);
   for (size_t i = 0; i < line.size();) {
@@ -147,7 +145,7 @@ std::string pinyin_full(std::string_view line) {
   return out;
 }
 
-std::string pinyin_lines(Job& job, std::string_view text, PinyinForm form, const ProgressReport& progress) {
+Text pinyin_lines(Job& job, std::string_view text, PinyinForm form, const ProgressReport& progress) {
   const std::vector<std::string_view> lines = line_views(text);
   LineProgress report(progress, static_cast<int>(lines.size()));
   std::string out;
@@ -162,7 +160,7 @@ std::string pinyin_lines(Job& job, std::string_view text, PinyinForm form, const
   return out;
 }
 
-std::string trim_line(std::string_view line) {
+Text trim_line(std::string_view line) {
   size_t begin = 0;
   while (begin < line.size() && is_space_at(line, begin)) begin += line[begin] == ' ' ? 1 : 2;
   // Walk forward so that a trailing A1 A1 only counts as a space on a character boundary.
@@ -185,7 +183,7 @@ std::string trim_line(std::string_view line) {
   return out;
 }
 
-std::string trim_lines(Job& job, std::string_view text, const ProgressReport& progress) {
+Text trim_lines(Job& job, std::string_view text, const ProgressReport& progress) {
   const std::vector<std::string_view> lines = line_views(text);
   LineProgress report(progress, static_cast<int>(lines.size()));
   std::string out;
@@ -203,8 +201,7 @@ std::string trim_lines(Job& job, std::string_view text, const ProgressReport& pr
   return out;
 }
 
-std::string shuffle_lines(Job& job, std::string_view text, std::uint64_t seed,
-                          const ProgressReport& progress) {
+Text shuffle_lines(Job& job, std::string_view text, std::uint64_t seed, const ProgressReport& progress) {
   std::vector<std::string_view> lines = line_views(text);
   std::mt19937_64 generator(seed);
   // Fisher-Yates: every order equally likely.
@@ -230,7 +227,7 @@ void append_suffix(std::string_view text, std::string_view suffix, LineOutput& o
   out.flush();
 }
 
-std::string take_left(Job& job, std::string_view text, std::string_view separator) {
+Text take_left(Job& job, std::string_view text, std::string_view separator) {
   std::string out;
   out.reserve(text.size() + 2);
   for_each_line(text, [&](std::string_view line) {
@@ -242,7 +239,7 @@ std::string take_left(Job& job, std::string_view text, std::string_view separato
   return out;
 }
 
-std::string take_right(Job& job, std::string_view text, std::string_view separator) {
+Text take_right(Job& job, std::string_view text, std::string_view separator) {
   std::string out;
   out.reserve(text.size() + 2);
   for_each_line(text, [&](std::string_view line) {

@@ -29,7 +29,7 @@ GroupMatchResult match_groups(Job& job, std::string_view pattern, std::string_vi
   return result;
 }
 
-std::string default_keyword_separators() {
+Text default_keyword_separators() {
   return gbk("，") + "|,|" + gbk("。") + "| |  |    |     |      |        ";
 }
 
@@ -45,7 +45,7 @@ KeywordResult separate_keywords(Job& job, std::string_view text, std::string_vie
   return KeywordResult{std::move(kept.text), kept.kept};
 }
 
-std::string rename_options_problem(const RenameOptions& options) {
+Utf8 rename_options_problem(const RenameOptions& options) {
   if (options.folder.empty()) return "请先选择需要改名的文件夹";
   std::error_code ec;
   if (!std::filesystem::is_directory(options.folder, ec)) return "文件夹不存在：" + options.folder;

@@ -6,13 +6,14 @@
 #include <string_view>
 
 #include "content/line_tools.h"
+#include "core/text/text.h"
 
 namespace tessaly {
 
 struct GroupMatchResult {
   bool valid = true;  // false: the pattern did not compile (text is then empty)
-  std::string error;  // the compile error (UTF-8), for the message
-  std::string text;   // one line per source line, each followed by CR LF
+  Utf8 error;         // the compile error (UTF-8), for the message
+  Text text;          // one line per source line, each followed by CR LF
   int lines = 0;      // lines of the source = lines of the result
 };
 // Searches the whole source with the pattern (case-insensitive, multi-line, global) and writes,
@@ -21,10 +22,10 @@ struct GroupMatchResult {
 GroupMatchResult match_groups(Job& job, std::string_view pattern, std::string_view source, int group);
 
 // The default separators: "，", ",", "。" and runs of 1, 2, 4, 5, 6 and 8 spaces, joined by "|".
-std::string default_keyword_separators();
+Text default_keyword_separators();
 
 struct KeywordResult {
-  std::string text;  // kept lines, each followed by CR LF
+  Text text;  // kept lines, each followed by CR LF
   int kept = 0;
 };
 // Replaces every separator (the "|"-separated list, in its order; empty pieces are ignored) by a
@@ -33,9 +34,9 @@ KeywordResult separate_keywords(Job& job, std::string_view text, std::string_vie
                                 const ProgressReport& progress = {});
 
 struct RenameOptions {
-  std::string folder;     // native path
-  int name_length = 8;    // random letters and digits
-  std::string extension;  // appended as typed (".jpg"); native file-name text
+  Utf8 folder;          // native path
+  int name_length = 8;  // random letters and digits
+  Utf8 extension;       // appended as typed (".jpg"); native file-name text
 };
 struct RenameResult {
   int total = 0;  // files found
@@ -47,6 +48,6 @@ struct RenameResult {
 // counts files. An empty or missing folder gives total 0.
 RenameResult rename_files(Job& job, const RenameOptions& options, const ProgressReport& progress = {});
 // Why the options cannot be used (UTF-8 message), or empty when they can.
-std::string rename_options_problem(const RenameOptions& options);
+Utf8 rename_options_problem(const RenameOptions& options);
 
 }  // namespace tessaly

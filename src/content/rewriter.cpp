@@ -53,11 +53,11 @@ std::vector<std::pair<size_t, size_t>> line_spans(std::string_view text) {
 
 }  // namespace
 
-std::string rewriter_folder() { return program_path({kFolder}); }
+Utf8 rewriter_folder() { return program_path({kFolder}); }
 
-std::string rewriter_file(std::string_view name) { return program_path({kFolder, name}); }
+Utf8 rewriter_file(std::string_view name) { return program_path({kFolder, name}); }
 
-std::string library_folder() { return program_path({kFolder, "yuanchuangku"}); }
+Utf8 library_folder() { return program_path({kFolder, "yuanchuangku"}); }
 
 bool ensure_rewriter_files() {
   const bool files =

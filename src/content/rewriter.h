@@ -23,9 +23,9 @@ inline constexpr size_t kChunkWindow = 5000;
 inline constexpr int kMaxChunkWorkers = 10;
 
 // The configuration folder, a file in it, and the sub-folder of the split files.
-std::string rewriter_folder();
-std::string rewriter_file(std::string_view name);
-std::string library_folder();
+Utf8 rewriter_folder();
+Utf8 rewriter_file(std::string_view name);
+Utf8 library_folder();
 // Makes the configuration folder with its four files (empty) and the split folder, where they
 // are missing; what is there stays as it is. False when something could not be made.
 bool ensure_rewriter_files();

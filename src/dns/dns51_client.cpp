@@ -100,12 +100,12 @@ const Text& record_id_of(const Dns51RecordIds& ids, DnsRecord record) {
 }  // namespace
 
 Text Dns51Client::request(Job& job, std::string_view path_and_query, HttpMethod method, std::string_view body,
-                          std::string& jar) {
+                          Text& jar) {
   return response_text(exchange(job, path_and_query, method, body, jar).body);
 }
 
 HttpResponse Dns51Client::exchange(Job& job, std::string_view path_and_query, HttpMethod method,
-                                   std::string_view body, std::string& jar) {
+                                   std::string_view body, Text& jar) {
   HttpOptions options;
   options.method = method;
   options.post_text = std::string(body);
@@ -179,48 +179,46 @@ bool Dns51Client::delete_domain(Job& job, std::string_view domain_id) {
   return request_outcome(reply) == RequestOutcome::Answered;
 }
 
-std::string Dns51Client::login_cookies() const {
+Text Dns51Client::login_cookies() const {
   std::lock_guard lock(mutex_);
   return login_cookies_;
 }
 
-std::string Dns51Client::saved_cookies() const {
+Text Dns51Client::saved_cookies() const {
   std::lock_guard lock(mutex_);
   return saved_cookies_;
 }
 
-std::string Dns51Client::session_id_pair() const {
+Text Dns51Client::session_id_pair() const {
   std::lock_guard lock(mutex_);
   return session_id_pair_;
 }
 
-void Dns51Client::set_saved_cookies(std::string cookies) {
+void Dns51Client::set_saved_cookies(Text cookies) {
   std::lock_guard lock(mutex_);
   saved_cookies_ = std::move(cookies);
 }
 
-std::string dns51_login_body(std::string_view email, std::string_view password) {
+Text dns51_login_body(std::string_view email, std::string_view password) {
   return "email=" + form_value(email) + "&password=" + form_value(password) + "&redirectURL=&captcha=";
 }
 
-std::string dns51_add_domain_body(std::string_view domain) {
+Text dns51_add_domain_body(std::string_view domain) {
   return "domains=" + form_value(domain) + "&type=A&value=";
 }
 
-std::string dns51_find_domain_path(std::string_view domain) {
-  return "/member/domain?domain=" + form_value(domain);
-}
+Text dns51_find_domain_path(std::string_view domain) { return "/member/domain?domain=" + form_value(domain); }
 
-std::string dns51_detail_path(std::string_view domain_id) {
+Text dns51_detail_path(std::string_view domain_id) {
   return "/member/domain/detail/" + form_value(domain_id);
 }
 
-std::string dns51_add_record_path(std::string_view domain_id) {
+Text dns51_add_record_path(std::string_view domain_id) {
   return dns51_detail_path(domain_id) + "?controller=members/operate";
 }
 
-std::string dns51_record_body(DnsRecord record, bool present, std::string_view record_id, std::string_view ip,
-                              std::string_view domain_id) {
+Text dns51_record_body(DnsRecord record, bool present, std::string_view record_id, std::string_view ip,
+                       std::string_view domain_id) {
   std::string body = "action=addRecord";
   if (present) body += "&recordID=" + form_value(record_id);
   switch (record) {
@@ -354,7 +352,7 @@ std::vector<Dns51DomainRow> parse_51dns_page(std::string_view text, int page) {
   return rows;
 }
 
-std::string dns51_list_path(int page) { return "/member/domain-" + to_text(page) + "-100"; }
+Text dns51_list_path(int page) { return "/member/domain-" + to_text(page) + "-100"; }
 
 ItemOutcome run_51dns_domain_list(Job& job, Dns51Client& client,
                                   const std::function<void(std::vector<Dns51DomainRow>)>& add_rows) {
@@ -385,9 +383,9 @@ ItemOutcome run_51dns_domain_list(Job& job, Dns51Client& client,
   return outcome;
 }
 
-std::string dns51_delete_path() { return "/?controller=members/operate&r=0.8352921591379601"; }
+Text dns51_delete_path() { return "/?controller=members/operate&r=0.8352921591379601"; }
 
-std::string dns51_delete_body(std::string_view domain_id) {
+Text dns51_delete_body(std::string_view domain_id) {
   return "domainsID=" + form_value(domain_id) + "_&action=delete";
 }
 

@@ -33,17 +33,17 @@ class Dns51Client : public DnsConsole {
   // answered. None for an empty ID.
   bool delete_domain(Job& job, std::string_view domain_id) override;
 
-  std::string login_cookies() const;
-  std::string saved_cookies() const;
-  std::string session_id_pair() const;
-  void set_saved_cookies(std::string cookies);
+  Text login_cookies() const;
+  Text saved_cookies() const;
+  Text session_id_pair() const;
+  void set_saved_cookies(Text cookies);
 
   // A request with the caller's jar (sent, then merged with the answer's cookies).
   Text request(Job& job, std::string_view path_and_query, HttpMethod method, std::string_view body,
-               std::string& jar);
+               Text& jar);
   // The same, with the whole response.
   HttpResponse exchange(Job& job, std::string_view path_and_query, HttpMethod method, std::string_view body,
-                        std::string& jar);
+                        Text& jar);
   // A request with the login cookies (the manager's jar), merged back into them.
   HttpResponse manager_request(Job& job, std::string_view path_and_query, HttpMethod method,
                                std::string_view body);
@@ -51,21 +51,21 @@ class Dns51Client : public DnsConsole {
  private:
   mutable std::mutex mutex_;
   bool logged_in_ = false;
-  std::string login_cookies_;
-  std::string saved_cookies_;
-  std::string session_id_pair_;
+  Text login_cookies_;
+  Text saved_cookies_;
+  Text session_id_pair_;
 };
 
-std::string dns51_login_body(std::string_view email, std::string_view password);
+Text dns51_login_body(std::string_view email, std::string_view password);
 
 // --- batch requests and answers ---
-std::string dns51_add_domain_body(std::string_view domain);
-std::string dns51_find_domain_path(std::string_view domain);
-std::string dns51_detail_path(std::string_view domain_id);
-std::string dns51_add_record_path(std::string_view domain_id);
+Text dns51_add_domain_body(std::string_view domain);
+Text dns51_find_domain_path(std::string_view domain);
+Text dns51_detail_path(std::string_view domain_id);
+Text dns51_add_record_path(std::string_view domain_id);
 // The add-record body; `present` selects the form that names the existing record's ID.
-std::string dns51_record_body(DnsRecord record, bool present, std::string_view record_id, std::string_view ip,
-                              std::string_view domain_id);
+Text dns51_record_body(DnsRecord record, bool present, std::string_view record_id, std::string_view ip,
+                       std::string_view domain_id);
 // True when an add-domain answer holds "domainID" (the domain is new), and its domain ID.
 bool dns51_domain_added(std::string_view response);
 Text dns51_added_domain_id(std::string_view response);
@@ -98,7 +98,7 @@ int parse_51dns_total(std::string_view page);
 int dns51_page_count(int total);
 // The domains of list page `page` (1-based), numbered from (page - 1) * 100 + 1.
 std::vector<Dns51DomainRow> parse_51dns_page(std::string_view text, int page);
-std::string dns51_list_path(int page);
+Text dns51_list_path(int page);
 
 // Fetches the first page for the total, then every page, handing each page's rows over. Result
 // when rows came, Empty when the first page answered without any, Failed / RateLimited when a
@@ -106,7 +106,7 @@ std::string dns51_list_path(int page);
 ItemOutcome run_51dns_domain_list(Job& job, Dns51Client& client,
                                   const std::function<void(std::vector<Dns51DomainRow>)>& add_rows);
 
-std::string dns51_delete_path();
-std::string dns51_delete_body(std::string_view domain_id);
+Text dns51_delete_path();
+Text dns51_delete_body(std::string_view domain_id);
 
 }  // namespace tessaly

@@ -21,7 +21,7 @@ bool is_ip_address(std::string_view host) {
 
 }  // namespace
 
-Text cookie_value(std::string& jar, std::string_view name, bool value_only) {
+Text cookie_value(Text& jar, std::string_view name, bool value_only) {
   jar = trim_both(jar);
   if (jar.empty() || jar.back() != ';') jar += ';';
   std::string left(name);
@@ -36,7 +36,7 @@ Text cookie_value(std::string& jar, std::string_view name, bool value_only) {
   return std::string(name) + "=" + value;
 }
 
-void add_cookie(std::string& jar, std::string_view pair) {
+void add_cookie(Text& jar, std::string_view pair) {
   if (pair.empty()) return;
   std::string trimmed = trim_right(jar);
   if (!trimmed.empty() && trimmed.back() != ';') trimmed += ';';
@@ -58,7 +58,7 @@ void clear_site_cookies(std::string_view domain) {
   cookie_store_clear(domain);
 }
 
-std::string service_cookie_domain(std::string_view endpoint_key) {
+Text service_cookie_domain(std::string_view endpoint_key) {
   std::string host = endpoint(endpoint_key).host;
   host = to_lower(host);
   if (!host.empty() && host.front() == '[') {  // an IPv6 literal stays whole
@@ -73,11 +73,9 @@ std::string service_cookie_domain(std::string_view endpoint_key) {
   return second == std::string::npos ? host : host.substr(second + 1);
 }
 
-std::string form_value(std::string_view gbk_text) {
-  return url_encode(gbk_text, {.keep_safe = true, .utf8 = true});
-}
+Text form_value(std::string_view gbk_text) { return url_encode(gbk_text, {.keep_safe = true, .utf8 = true}); }
 
-std::string form_bytes(std::string_view bytes) { return url_encode(bytes, {.keep_safe = true}); }
+Text form_bytes(std::string_view bytes) { return url_encode(bytes, {.keep_safe = true}); }
 
 Text now_text() { return date_time_text(local_now()); }
 
@@ -94,8 +92,8 @@ std::optional<std::vector<DomainIpPair>> import_domain_ip_pairs(std::string_view
 
 Text import_count_message() { return gbk("请输入数量相同的域名和IP"); }
 
-HttpResponse session_request(Job& job, std::mutex& mutex, std::string& jar, const std::string& url,
-                             HttpMethod method, std::string_view body) {
+HttpResponse session_request(Job& job, std::mutex& mutex, Text& jar, const Text& url, HttpMethod method,
+                             std::string_view body) {
   std::string sent;
   {
     std::lock_guard lock(mutex);

@@ -16,10 +16,10 @@ namespace tessaly {
 // Looks `name` up in a CookieJar text. The jar is trimmed and made to end with ";" (written
 // back). The first "name=" anywhere in the jar counts, so a cookie whose name ends with `name`
 // matches as well. Empty when absent; the value alone or "name=value".
-Text cookie_value(std::string& jar, std::string_view name, bool value_only);
+Text cookie_value(Text& jar, std::string_view name, bool value_only);
 
 // Appends "name=value" to a jar as one more cookie.
-void add_cookie(std::string& jar, std::string_view pair);
+void add_cookie(Text& jar, std::string_view pair);
 
 // The cookies the program's cookie store holds for `domain` (all, or only `name` as "name=value").
 Text read_site_cookies(std::string_view domain, std::string_view name = {});
@@ -28,19 +28,19 @@ void clear_site_cookies(std::string_view domain);
 
 // The cookie domain of a remote service: its host without port, reduced to the last two labels
 // (an IP address or a one-label host stays whole).
-std::string service_cookie_domain(std::string_view endpoint_key);
+Text service_cookie_domain(std::string_view endpoint_key);
 
 // A form or query value: UTF-8, every byte but letters, digits, "-" and "." percent-encoded, so
 // that "&", "=", "+" and "%" in a value can neither cut it nor add fields.
-std::string form_value(std::string_view gbk_text);
+Text form_value(std::string_view gbk_text);
 // The same for a value that already holds the bytes to send (no code-page conversion).
-std::string form_bytes(std::string_view bytes);
+Text form_bytes(std::string_view bytes);
 
 // A console request with a session jar that the window thread and workers share: the request
 // runs on a copy (no lock is held across it) and the cookies it returns are merged back under
 // the lock. A request of the job; a stopped one changes nothing.
-HttpResponse session_request(Job& job, std::mutex& mutex, std::string& jar, const std::string& url,
-                             HttpMethod method, std::string_view body);
+HttpResponse session_request(Job& job, std::mutex& mutex, Text& jar, const Text& url, HttpMethod method,
+                             std::string_view body);
 
 // A response body as text: its bytes up to the first zero byte, unconverted.
 inline Text response_text(std::string_view body) { return to_text_bytes(body); }

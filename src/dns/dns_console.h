@@ -59,7 +59,7 @@ class DnsConsole {
   virtual void run_batch(Job& job, DnsBatchSink& sink) = 0;
   // Where the batch records its failures for the user: a file ("" when the rows' statuses are
   // the only record).
-  virtual std::string failure_log_path() const { return {}; }
+  virtual Utf8 failure_log_path() const { return {}; }
   // Lists the account's domains, handing the rows over as they come in. Result: rows came;
   // Empty: the account holds none; Failed / RateLimited: a list request brought no answer.
   virtual ItemOutcome list_domains(Job& job, const std::function<void(DomainRows)>& add_rows) = 0;

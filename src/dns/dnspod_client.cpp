@@ -46,8 +46,7 @@ constexpr RecordStep kRecordSteps[] = {
 
 }  // namespace
 
-HttpResponse DnspodClient::request(Job& job, const std::string& url, HttpMethod method,
-                                   std::string_view body) {
+HttpResponse DnspodClient::request(Job& job, const Text& url, HttpMethod method, std::string_view body) {
   return session_request(job, mutex_, session_cookies_, url, method, body);
 }
 
@@ -85,7 +84,7 @@ void DnspodClient::run_batch(Job& job, DnsBatchSink& sink) {
   run_dnspod_batch(job, *this, sink, {.failure_log_path = failure_log_path()});
 }
 
-std::string DnspodClient::failure_log_path() const { return program_path({"DNSpod添加失败记录.txt"}); }
+Utf8 DnspodClient::failure_log_path() const { return program_path({"DNSpod添加失败记录.txt"}); }
 
 ItemOutcome DnspodClient::list_domains(Job& job, const std::function<void(DomainRows)>& add_rows) {
   HttpResponse reply = api_request(job, "/Api/Domain.List", {});
@@ -113,35 +112,35 @@ HttpResponse DnspodClient::api_request(Job& job, std::string_view path, std::str
   return request(job, url, HttpMethod::Post, body);
 }
 
-std::string DnspodClient::session_cookies() const {
+Text DnspodClient::session_cookies() const {
   std::lock_guard lock(mutex_);
   return session_cookies_;
 }
 
-std::string DnspodClient::xsrf_pair() const {
+Text DnspodClient::xsrf_pair() const {
   std::lock_guard lock(mutex_);
   return xsrf_pair_;
 }
 
-const std::string& dnspod_login_marker() {
+const Text& dnspod_login_marker() {
   static const std::string marker = R"({"status":"success","string":"\/Domain"})";
   return marker;
 }
 
-std::string dnspod_login_body(std::string_view email, std::string_view password) {
+Text dnspod_login_body(std::string_view email, std::string_view password) {
   // The e-mail box may hold percent sequences that stand for bytes: they are decoded, and the
   // bytes are then encoded again so that they arrive as they were meant.
   return "email=" + form_bytes(url_decode(email)) + "&password=" + form_value(trim_both(password)) +
          "&multilogin=f";
 }
 
-std::string dnspod_create_domain_body(std::string_view domain) {
+Text dnspod_create_domain_body(std::string_view domain) {
   return "format=json&lang=cn&error_on_empty=no&use_session=yes&domain=" + form_value(domain) +
          "&group_id=1&is_mark=no";
 }
 
-std::string dnspod_create_record_body(DnsRecord record, std::string_view domain_id, std::string_view domain,
-                                      std::string_view ip) {
+Text dnspod_create_record_body(DnsRecord record, std::string_view domain_id, std::string_view domain,
+                               std::string_view ip) {
   std::string body =
       "domain_id=" + form_value(domain_id) + "&domain_grade=DP_Free&domain=" + form_value(domain);
   body += sub_domain_piece(record);
@@ -205,7 +204,7 @@ void run_dnspod_batch(Job& job, DnspodClient& client, DnsBatchSink& sink, const 
   }
 }
 
-const std::string& dnspod_item_pattern() {
+const Text& dnspod_item_pattern() {
   static const std::string pattern =
       "<id>(.*?)</id>\r\n<status>.*?</status>\r\n<grade>.*?</grade>\r\n<group_id>.*?</group_id>\r\n"
       "<searchengine_push>.*?</searchengine_push>\r\n<is_mark>.*?</is_mark>\r\n<ttl>.*?</ttl>\r\n"
@@ -239,7 +238,7 @@ std::vector<DnspodDomainRow> parse_dnspod_domain_list(std::string_view response)
   return rows;
 }
 
-std::string dnspod_remove_body(std::string_view domain_id) {
+Text dnspod_remove_body(std::string_view domain_id) {
   return "format=json&lang=cn&error_on_empty=no&use_session=yes&domain_id=" + form_value(domain_id);
 }
 

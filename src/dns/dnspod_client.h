@@ -30,7 +30,7 @@ class DnspodClient : public DnsConsole {
   void logout() override;
   // The batch with the failure log "DNSpod添加失败记录.txt" in the program folder.
   void run_batch(Job& job, DnsBatchSink& sink) override;
-  std::string failure_log_path() const override;
+  Utf8 failure_log_path() const override;
   // One Domain.List request, then its rows one at a time, 50 ms apart.
   ItemOutcome list_domains(Job& job, const std::function<void(DomainRows)>& add_rows) override;
   // A Domain.Remove request; true when the answer carries the removal marker.
@@ -42,28 +42,28 @@ class DnspodClient : public DnsConsole {
   // The same, with the whole response.
   HttpResponse api_request(Job& job, std::string_view path, std::string_view body);
 
-  std::string session_cookies() const;
-  std::string xsrf_pair() const;
+  Text session_cookies() const;
+  Text xsrf_pair() const;
 
  private:
   // One request with a copy of the jar; the cookies it returns are merged into the session jar.
-  HttpResponse request(Job& job, const std::string& url, HttpMethod method, std::string_view body);
+  HttpResponse request(Job& job, const Text& url, HttpMethod method, std::string_view body);
 
   mutable std::mutex mutex_;
   bool logged_in_ = false;
-  std::string session_cookies_;
-  std::string xsrf_pair_;
+  Text session_cookies_;
+  Text xsrf_pair_;
 };
 
 // The success marker of a login answer: {"status":"success","string":"\/Domain"}
-const std::string& dnspod_login_marker();
+const Text& dnspod_login_marker();
 // The login form body from the two boxes' texts.
-std::string dnspod_login_body(std::string_view email, std::string_view password);
+Text dnspod_login_body(std::string_view email, std::string_view password);
 
 // --- batch requests ---
-std::string dnspod_create_domain_body(std::string_view domain);
-std::string dnspod_create_record_body(DnsRecord record, std::string_view domain_id, std::string_view domain,
-                                      std::string_view ip);
+Text dnspod_create_domain_body(std::string_view domain);
+Text dnspod_create_record_body(DnsRecord record, std::string_view domain_id, std::string_view domain,
+                               std::string_view ip);
 // True when an API answer carries "code":"1".
 bool dnspod_succeeded(std::string_view response);
 // The domain ID of a create-domain answer; empty when absent.
@@ -71,7 +71,7 @@ Text dnspod_domain_id(std::string_view response);
 
 // --- the batch ---
 struct DnspodBatchOptions {
-  std::string failure_log_path;  // rewritten whole after each failure
+  Utf8 failure_log_path;  // rewritten whole after each failure
 };
 
 // Runs every row present at the start: create the domain, then the ticked records, status after
@@ -91,9 +91,9 @@ struct DnspodDomainRow {
 // Parses a Domain.List answer (XML with CR LF) into rows, in order.
 std::vector<DnspodDomainRow> parse_dnspod_domain_list(std::string_view response);
 // The item pattern of a Domain.List answer (groups: id, ext_status, name, records).
-const std::string& dnspod_item_pattern();
+const Text& dnspod_item_pattern();
 
-std::string dnspod_remove_body(std::string_view domain_id);
+Text dnspod_remove_body(std::string_view domain_id);
 // True when a Domain.Remove answer carries "status":{"code":"1","message
 bool dnspod_removed(std::string_view response);
 // The log line of a removed domain: name "--成功-删除\r\n".

@@ -46,7 +46,7 @@ class AccessSink {
                             ItemOutcome /*outcome*/) {}
   // Before that, when the request for the site brought no answer or was rate limited; `why` in
   // English.
-  virtual void request_problem(int /*position*/, RequestOutcome /*outcome*/, const std::string& /*why*/) {}
+  virtual void request_problem(int /*position*/, RequestOutcome /*outcome*/, const Text& /*why*/) {}
 };
 
 // The worker: every line of the site list in order, without pauses. A line is requested as it

@@ -37,11 +37,11 @@ Text all_rows_line(int i, const DomainInfoRow& row) {
   return line;
 }
 
-std::string whois_url(const Text& domain) {
+Text whois_url(const Text& domain) {
   return endpoint_base("CHINAZ_WHOIS") + "/?Domain=" + domain + "&isforceupdate=1";
 }
 
-std::string ip_page_url(const Text& domain) { return endpoint_base("CHINAZ_IP") + "/?IP=" + domain; }
+Text ip_page_url(const Text& domain) { return endpoint_base("CHINAZ_IP") + "/?IP=" + domain; }
 
 Text info_page_text(const Bytes& body) { return to_text_bytes(body); }
 
@@ -149,7 +149,7 @@ void run_ip_query(Job& job, const TextList& domains, IpQuerySink& sink) {
   }
 }
 
-std::string info_export_file(InfoExport mode) {
+Utf8 info_export_file(InfoExport mode) {
   switch (mode) {
     case InfoExport::ErrorDomains:
       return "错误域名.txt";

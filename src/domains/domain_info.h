@@ -20,8 +20,8 @@ namespace tessaly {
 // creation and expiry dates.
 using DomainInfoRow = std::array<Text, 7>;
 
-std::string whois_url(const Text& domain);
-std::string ip_page_url(const Text& domain);
+Text whois_url(const Text& domain);
+Text ip_page_url(const Text& domain);
 
 // A page's text: its bytes up to the first zero byte.
 Text info_page_text(const Bytes& body);
@@ -60,7 +60,7 @@ class WhoisSink {
   virtual void write_row(int index, const DomainInfoRow& row, ItemOutcome outcome) = 0;
   // The domain on line `position` (from 1) got no whois page, or was rate limited; told just
   // before its row, `why` in English.
-  virtual void request_problem(int /*position*/, RequestOutcome /*outcome*/, const std::string& /*why*/) {}
+  virtual void request_problem(int /*position*/, RequestOutcome /*outcome*/, const Text& /*why*/) {}
 };
 
 // The whois worker: one domain after another. A page that still lacks the whois block after
@@ -78,7 +78,7 @@ class IpQuerySink {
   // error status or a reply without markup (query_failed_text()); RateLimited: the service kept
   // refusing (rate_limited_text()).
   virtual void add_row(const Text& domain, const Text& ip, ItemOutcome outcome) = 0;
-  virtual void request_problem(int /*position*/, RequestOutcome /*outcome*/, const std::string& /*why*/) {}
+  virtual void request_problem(int /*position*/, RequestOutcome /*outcome*/, const Text& /*why*/) {}
 };
 
 // The IP worker: one domain after another, without pauses.
@@ -87,7 +87,7 @@ void run_ip_query(Job& job, const TextList& domains, IpQuerySink& sink);
 enum class InfoExport { ErrorDomains, AllRows, DomainDns };
 
 // The export file's name in the program folder (a native name).
-std::string info_export_file(InfoExport mode);
+Utf8 info_export_file(InfoExport mode);
 // The all-rows export line of row i (from 1), without its line break.
 Text all_rows_line(int i, const DomainInfoRow& row);
 // The file's content: one line per row, CR LF each (rows numbered from 1).

@@ -7,7 +7,7 @@
 
 namespace tessaly {
 
-std::string ip_lookup_url(const Text& domain) {
+Text ip_lookup_url(const Text& domain) {
   return endpoint_base("IP138_LOOKUP") + "/ips1388.asp?ip=" + domain + "&action=2";
 }
 

@@ -8,7 +8,7 @@
 
 namespace tessaly {
 
-std::string ip_lookup_url(const Text& domain);
+Text ip_lookup_url(const Text& domain);
 
 struct IpLookupResult {
   Text ip;      // "" when the page shows none
@@ -28,7 +28,7 @@ class IpLookupSink {
   virtual void result(int row, const IpLookupResult& found, ItemOutcome outcome) = 0;
   // The lookup for the domain on line `position` brought no answer, or was rate limited; told
   // just before its result, `why` in English.
-  virtual void request_problem(int /*position*/, RequestOutcome /*outcome*/, const std::string& /*why*/) {}
+  virtual void request_problem(int /*position*/, RequestOutcome /*outcome*/, const Text& /*why*/) {}
 };
 
 // The lookup worker: every line of the list in order, without pauses.

@@ -22,7 +22,7 @@ void write_line(LineOutput& out, UrlForm form, std::string_view domain, std::str
 
 }  // namespace
 
-std::string random_label(LabelKind kind, int length) {
+Text random_label(LabelKind kind, int length) {
   if (length <= 0) return {};
   switch (kind) {
     case LabelKind::LettersAndDigits:
@@ -35,7 +35,7 @@ std::string random_label(LabelKind kind, int length) {
   return {};
 }
 
-std::string pinyin_initials(std::string_view text) {
+Text pinyin_initials(std::string_view text) {
   std::string out;
   for (size_t i = 0; i + 1 < text.size(); i += 2) {
     auto lead = static_cast<unsigned char>(text[i]);
@@ -47,7 +47,7 @@ std::string pinyin_initials(std::string_view text) {
   return out;
 }
 
-std::string full_pinyin_label(std::string_view text) { return to_pinyin(text, false); }
+Text full_pinyin_label(std::string_view text) { return to_pinyin(text, false); }
 
 void generate_random_labels(const RandomLabelOptions& o, LineOutput& out) {
   if (o.domains.empty() || o.count <= 0) return;
@@ -95,6 +95,6 @@ const TextList& default_pinyin_keywords() {
   return keywords;
 }
 
-std::string sample_domains() { return "tessaly.cn\r\ntessaly.com.cn"; }
+Text sample_domains() { return "tessaly.cn\r\ntessaly.com.cn"; }
 
 }  // namespace tessaly

@@ -18,9 +18,9 @@ enum class UrlForm { SubDomain, Directory };
 
 struct RandomLabelOptions {
   TextList domains;
-  int count = 30;     // labels per domain (sequential) or rounds (mixed)
-  int length = 5;     // characters per label
-  std::string affix;  // before the label (sub-domain) or after it (directory)
+  int count = 30;  // labels per domain (sequential) or rounds (mixed)
+  int length = 5;  // characters per label
+  Text affix;      // before the label (sub-domain) or after it (directory)
   LabelKind kind = LabelKind::LettersAndDigits;
   GenerationMode mode = GenerationMode::Sequential;
   UrlForm form = UrlForm::SubDomain;
@@ -35,21 +35,21 @@ struct PinyinLabelOptions {
 };
 
 // One random label of the kind: lower-case letters and digits, lower-case letters, or digits.
-std::string random_label(LabelKind kind, int length);
+Text random_label(LabelKind kind, int length);
 
 // The first letters of the pinyin of the text, walking it two bytes at a time from its first
 // byte: a unit that is a GB2312 Chinese character adds the first letter of its first reading,
 // any other unit adds nothing (an odd number of ASCII bytes shifts the walk: "a站群" gives "j").
-std::string pinyin_initials(std::string_view text);
+Text pinyin_initials(std::string_view text);
 // The full toneless pinyin of the text, other characters in half width ("站群2014" gives
 // "zhanqun2014").
-std::string full_pinyin_label(std::string_view text);
+Text full_pinyin_label(std::string_view text);
 
 void generate_random_labels(const RandomLabelOptions& options, LineOutput& out);
 void generate_pinyin_labels(Job& job, const PinyinLabelOptions& options, LineOutput& out);
 
 // The defaults of the generator windows.
 const TextList& default_pinyin_keywords();  // GBK
-std::string sample_domains();               // two domain names, CR LF separated
+Text sample_domains();                      // two domain names, CR LF separated
 
 }  // namespace tessaly

@@ -75,7 +75,7 @@ const std::vector<OutreachRule>& outreach_rules() {
   return rules;
 }
 
-std::string default_outreach_rules_text() {
+Text default_outreach_rules_text() {
   std::string out;
   for (const auto& r : outreach_rules()) {
     if (!out.empty()) out += "\r\n";
@@ -88,9 +88,9 @@ std::string default_outreach_rules_text() {
   return out;
 }
 
-std::string default_link_text() { return gbk("{关键字_GBK}{号码_GBK}"); }
+Text default_link_text() { return gbk("{关键字_GBK}{号码_GBK}"); }
 
-std::string default_suffix_samples() {
+Text default_suffix_samples() {
   static const char* samples[] = {"7wndw", "z1931", "8sp92", "k3m0q", "p8x2a", "4hd7e", "qn05r",
                                   "t9b3c", "w2kx8", "m6y1v", "3fz8u", "j0c4n", "r5s2g", "x7e9p",
                                   "a1l6h", "6ugt3", "c8w0d", "n4q7b", "e2r5k", "9vj1s"};

@@ -47,11 +47,11 @@ struct OutreachRule {
 };
 const std::vector<OutreachRule>& outreach_rules();
 // The default text of the rules box: every rule as "http://" + host + path + placeholders + tail.
-std::string default_outreach_rules_text();  // GBK, CR LF separated
+Text default_outreach_rules_text();  // GBK, CR LF separated
 // The default link text.
-std::string default_link_text();  // GBK
+Text default_link_text();  // GBK
 
 // The default items of the suffix window: 20 labels of five lower-case letters and digits.
-std::string default_suffix_samples();
+Text default_suffix_samples();
 
 }  // namespace tessaly

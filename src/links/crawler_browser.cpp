@@ -4,10 +4,10 @@
 
 namespace tessaly {
 
-std::string crawler_start_page_url() { return endpoint_base("BAIDU_HOME") + "/"; }
+Utf8 crawler_start_page_url() { return endpoint_base("BAIDU_HOME") + "/"; }
 
-std::string product_home_url() { return endpoint_base("PRODUCT_HOME") + "/"; }
+Utf8 product_home_url() { return endpoint_base("PRODUCT_HOME") + "/"; }
 
-std::string company_site_url() { return endpoint_base("PRODUCT_HOME_ALT") + "/"; }
+Utf8 company_site_url() { return endpoint_base("PRODUCT_HOME_ALT") + "/"; }
 
 }  // namespace tessaly

@@ -12,13 +12,13 @@
 namespace tessaly {
 
 struct CrawlerIdentity {
-  Text item;               // the list item (GBK), for example "百度蜘蛛"
-  std::string user_agent;  // ASCII
+  Text item;        // the list item (GBK), for example "百度蜘蛛"
+  Text user_agent;  // ASCII
 };
 
 // The six identities in list order.
 const std::vector<CrawlerIdentity>& crawler_identities();
 // The User-Agent of a list item; none for a text that is not in the table.
-std::optional<std::string> crawler_user_agent(std::string_view item);
+std::optional<Text> crawler_user_agent(std::string_view item);
 
 }  // namespace tessaly

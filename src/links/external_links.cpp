@@ -13,11 +13,11 @@ const char* const kFolder = "超级外链工具配置";
 
 }  // namespace
 
-std::string domain_file() { return program_path({kFolder, "域名.txt"}); }
+Utf8 domain_file() { return program_path({kFolder, "域名.txt"}); }
 
-std::string template_file() { return program_path({kFolder, "url.txt"}); }
+Utf8 template_file() { return program_path({kFolder, "url.txt"}); }
 
-std::string link_folder() { return program_path({kFolder}); }
+Utf8 link_folder() { return program_path({kFolder}); }
 
 bool ensure_link_files() { return ensure_empty_files(link_folder(), {"url.txt", "域名.txt"}); }
 

@@ -16,9 +16,9 @@ namespace tessaly {
 
 // The configuration files in the program folder: "超级外链工具配置/域名.txt" (the domain box as
 // it was at the last start) and "超级外链工具配置/url.txt" (the templates, edited by the user).
-std::string domain_file();
-std::string template_file();
-std::string link_folder();
+Utf8 domain_file();
+Utf8 template_file();
+Utf8 link_folder();
 // Makes the configuration folder and its two files (empty) where they are missing; what is
 // there stays as it is. False when something could not be made.
 bool ensure_link_files();
@@ -56,8 +56,7 @@ struct LinkResult {
 };
 // One request of a run: a random domain into the template, GET without cookies, the success
 // test, and the result counted in `totals` (a rate limited request is not counted).
-LinkResult request_link(Job& job, std::string_view url_template, const TextList& domains,
-                        LinkTotals& totals);
+LinkResult request_link(Job& job, std::string_view url_template, const TextList& domains, LinkTotals& totals);
 
 struct LinkPassOptions {
   TextList templates;

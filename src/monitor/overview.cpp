@@ -105,7 +105,7 @@ Text alert_titles(const OverviewRow& row) {
   return out;
 }
 
-std::string overview_csv(const std::vector<OverviewRow>& rows) {
+Utf8 overview_csv(const std::vector<OverviewRow>& rows) {
   std::string out = "domain,total,day,week,links,change,reachable,title,ip,expires,alerts,checked\r\n";
   for (const OverviewRow& r : rows) {
     const std::vector<Text> fields = export_fields(r);
@@ -138,7 +138,7 @@ Text local_time_text(std::int64_t at) {
   return text;
 }
 
-std::string iso_time_text(std::int64_t at) {
+Text iso_time_text(std::int64_t at) {
   const std::time_t t = static_cast<std::time_t>(at);
   std::tm tm{};
   gmtime_r(&t, &tm);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/text/text.h"
 #include "monitor/alerts.h"
 #include "monitor/monitor.h"
 
@@ -46,14 +47,14 @@ Text alert_titles(const OverviewRow& row);
 
 // CSV in UTF-8 with a header line: domain,total,day,week,links,change,reachable,title,ip,
 // expires,alerts,checked; lines end in CR LF.
-std::string overview_csv(const std::vector<OverviewRow>& rows);
+Utf8 overview_csv(const std::vector<OverviewRow>& rows);
 // The program's text file (GBK, CR LF): one line per row, numbered from 1, like
 // "1---域名：a.com---总收录：1234---24小时收录：5---...".
 Text overview_text(const std::vector<OverviewRow>& rows);
 
 // A time as "2024-10-04 09:30" in local time, and as "2024-10-04T01:30:00Z".
 Text local_time_text(std::int64_t at);
-std::string iso_time_text(std::int64_t at);
+Text iso_time_text(std::int64_t at);
 
 // One stored result as a line (GBK) without its time and tool: its outcome and values, for
 // instance "总收录 1234，24小时 5，一周 12，反链 890" or "查询失败（HTTP 503）".

@@ -15,10 +15,10 @@ ItemResult item_result(const Text& item, ItemOutcome outcome) {
 }
 
 // The problem told for a position, taken out of the map ("" when none was told).
-std::string take_problem(std::map<int, std::string>& problems, int position) {
+Text take_problem(std::map<int, Text>& problems, int position) {
   auto found = problems.find(position);
   if (found == problems.end()) return {};
-  std::string why = std::move(found->second);
+  Text why = std::move(found->second);
   problems.erase(found);
   return why;
 }
@@ -75,8 +75,7 @@ void InclusionRecording::count_found(int position, int column, const Text& count
   rows_.erase(found);
 }
 
-void InclusionRecording::request_problem(int position, int column, RequestOutcome outcome,
-                                         const std::string& why) {
+void InclusionRecording::request_problem(int position, int column, RequestOutcome outcome, const Text& why) {
   inner_.request_problem(position, column, outcome, why);
   auto found = rows_.find(position);
   if (found != rows_.end() && found->second.detail.empty()) found->second.detail = why;
@@ -95,7 +94,7 @@ void AccessRecording::site_checked(int position, const Text& site, const Text& t
   run_.record(std::move(r));
 }
 
-void AccessRecording::request_problem(int position, RequestOutcome outcome, const std::string& why) {
+void AccessRecording::request_problem(int position, RequestOutcome outcome, const Text& why) {
   inner_.request_problem(position, outcome, why);
   problems_[position] = why;
 }
@@ -117,7 +116,7 @@ void WhoisRecording::write_row(int index, const DomainInfoRow& row, ItemOutcome 
   run_.record(std::move(r));
 }
 
-void WhoisRecording::request_problem(int position, RequestOutcome outcome, const std::string& why) {
+void WhoisRecording::request_problem(int position, RequestOutcome outcome, const Text& why) {
   inner_.request_problem(position, outcome, why);
   problems_[position] = why;
 }
@@ -142,7 +141,7 @@ void IpLookupRecording::result(int row, const IpLookupResult& found, ItemOutcome
   run_.record(std::move(r));
 }
 
-void IpLookupRecording::request_problem(int position, RequestOutcome outcome, const std::string& why) {
+void IpLookupRecording::request_problem(int position, RequestOutcome outcome, const Text& why) {
   inner_.request_problem(position, outcome, why);
   problems_[position] = why;
 }
@@ -156,7 +155,7 @@ void IpQueryRecording::add_row(const Text& domain, const Text& ip, ItemOutcome o
   run_.record(std::move(r));
 }
 
-void IpQueryRecording::request_problem(int position, RequestOutcome outcome, const std::string& why) {
+void IpQueryRecording::request_problem(int position, RequestOutcome outcome, const Text& why) {
   inner_.request_problem(position, outcome, why);
   problem_ = why;
 }
@@ -177,7 +176,7 @@ void RankRecording::domain_started(int position, const Text& domain) {
   current_ = item_result(domain, ItemOutcome::Empty);
 }
 
-void RankRecording::request_problem(int position, RequestOutcome outcome, const std::string& why) {
+void RankRecording::request_problem(int position, RequestOutcome outcome, const Text& why) {
   inner_.request_problem(position, outcome, why);
   if (current_.detail.empty()) current_.detail = why;
 }

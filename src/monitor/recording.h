@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/store/store_service.h"
+#include "core/text/text.h"
 #include "domains/access_test.h"
 #include "domains/domain_info.h"
 #include "domains/ip_lookup.h"
@@ -45,7 +46,7 @@ class InclusionRecording final : public InclusionSink {
   InclusionRecording(InclusionSink& inner, RunRecording& run) : inner_(inner), run_(run) {}
   void row_started(int position, const Text& domain) override;
   void count_found(int position, int column, const Text& count, ItemOutcome outcome) override;
-  void request_problem(int position, int column, RequestOutcome outcome, const std::string& why) override;
+  void request_problem(int position, int column, RequestOutcome outcome, const Text& why) override;
 
  private:
   InclusionSink& inner_;
@@ -58,12 +59,12 @@ class AccessRecording final : public AccessSink {
   AccessRecording(AccessSink& inner, RunRecording& run) : inner_(inner), run_(run) {}
   void result_line(const Text& line) override;
   void site_checked(int position, const Text& site, const Text& title, ItemOutcome outcome) override;
-  void request_problem(int position, RequestOutcome outcome, const std::string& why) override;
+  void request_problem(int position, RequestOutcome outcome, const Text& why) override;
 
  private:
   AccessSink& inner_;
   RunRecording& run_;
-  std::map<int, std::string> problems_;
+  std::map<int, Text> problems_;
 };
 
 class WhoisRecording final : public WhoisSink {
@@ -71,12 +72,12 @@ class WhoisRecording final : public WhoisSink {
   WhoisRecording(WhoisSink& inner, RunRecording& run) : inner_(inner), run_(run) {}
   void status(const Text& line) override;
   void write_row(int index, const DomainInfoRow& row, ItemOutcome outcome) override;
-  void request_problem(int position, RequestOutcome outcome, const std::string& why) override;
+  void request_problem(int position, RequestOutcome outcome, const Text& why) override;
 
  private:
   WhoisSink& inner_;
   RunRecording& run_;
-  std::map<int, std::string> problems_;
+  std::map<int, Text> problems_;
 };
 
 // The IP lookup window's and command's lookup.
@@ -85,13 +86,13 @@ class IpLookupRecording final : public IpLookupSink {
   IpLookupRecording(IpLookupSink& inner, RunRecording& run) : inner_(inner), run_(run) {}
   int row_added(int position, const Text& domain) override;
   void result(int row, const IpLookupResult& found, ItemOutcome outcome) override;
-  void request_problem(int position, RequestOutcome outcome, const std::string& why) override;
+  void request_problem(int position, RequestOutcome outcome, const Text& why) override;
 
  private:
   IpLookupSink& inner_;
   RunRecording& run_;
   std::map<int, Text> domains_;  // by the inner sink's row handle
-  std::map<int, std::string> problems_;
+  std::map<int, Text> problems_;
   int last_position_ = 0;
 };
 
@@ -100,12 +101,12 @@ class IpQueryRecording final : public IpQuerySink {
  public:
   IpQueryRecording(IpQuerySink& inner, RunRecording& run) : inner_(inner), run_(run) {}
   void add_row(const Text& domain, const Text& ip, ItemOutcome outcome) override;
-  void request_problem(int position, RequestOutcome outcome, const std::string& why) override;
+  void request_problem(int position, RequestOutcome outcome, const Text& why) override;
 
  private:
   IpQuerySink& inner_;
   RunRecording& run_;
-  std::string problem_;  // of the item being looked up
+  Text problem_;  // of the item being looked up
 };
 
 class RankRecording final : public DomainMiningSink {
@@ -113,7 +114,7 @@ class RankRecording final : public DomainMiningSink {
   RankRecording(DomainMiningSink& inner, RunRecording& run) : inner_(inner), run_(run) {}
   void rows_found(const std::vector<std::pair<long long, RankRow>>& rows) override;
   void domain_started(int position, const Text& domain) override;
-  void request_problem(int position, RequestOutcome outcome, const std::string& why) override;
+  void request_problem(int position, RequestOutcome outcome, const Text& why) override;
   void domain_done(int position, ItemOutcome outcome) override;
 
  private:

@@ -24,7 +24,7 @@ const Text& banned_status_censored() {
   return text;
 }
 
-std::string banned_search_url(const Text& keyword) {
+Text banned_search_url(const Text& keyword) {
   return endpoint_base("BAIDU_WEB_SEARCH") +
          "/s?wd=" + url_encode(keyword, {.keep_safe = true, .utf8 = true});
 }

@@ -19,7 +19,7 @@ const Text& banned_status_censored();  // the notice with its final "。"
 
 // The Baidu search of a keyword: "/s?wd=" + the keyword percent-encoded as UTF-8, letters,
 // digits, "-" and "." kept.
-std::string banned_search_url(const Text& keyword);
+Text banned_search_url(const Text& keyword);
 
 // The status a results page gives: censored when it carries the notice (without its final
 // "。"), normal otherwise.
@@ -29,7 +29,7 @@ struct BannedCheck {
   Text status;  // normal, censored, failed, or rate_limited_text() (refused to the end)
   // Result (normal or censored), Failed or RateLimited: a keyword has no empty answer.
   ItemOutcome outcome = ItemOutcome::Result;
-  std::string problem;  // why the search brought no page (English); "" when it brought one
+  Text problem;  // why the search brought no page (English); "" when it brought one
 };
 
 // Searches the keyword and gives its status; failed when the request brought no page (it

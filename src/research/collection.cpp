@@ -28,11 +28,11 @@ const std::string& item_pattern(CollectionSource source) {
 
 }  // namespace
 
-std::string wordlib_home_url() { return endpoint_base("WORDLIB_HOME") + "/"; }
+Utf8 wordlib_home_url() { return endpoint_base("WORDLIB_HOME") + "/"; }
 
-std::string aizhan_login_url() { return endpoint_base("AIZHAN_LOGIN") + "/login.php"; }
+Utf8 aizhan_login_url() { return endpoint_base("AIZHAN_LOGIN") + "/login.php"; }
 
-std::string collection_url(CollectionSource source, const Text& seed, int page) {
+Text collection_url(CollectionSource source, const Text& seed, int page) {
   if (source == CollectionSource::Wordlib) {
     std::string url = endpoint_base("WORDLIB_SEARCH") + "/s?wd=" + encoded(seed) + "&citype=0";
     return page > 0 ? url + "&p=" + std::to_string(page) : url;

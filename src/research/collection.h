@@ -18,11 +18,11 @@ enum class CollectionSource { Wordlib, Aizhan };
 
 // The pages the window's browser opens for a login to either site: the 词库网 home page and the
 // Aizhan login page.
-std::string wordlib_home_url();
-std::string aizhan_login_url();
+Utf8 wordlib_home_url();
+Utf8 aizhan_login_url();
 
 // The page that counts a seed's result pages (page 0), or result page n (1-based).
-std::string collection_url(CollectionSource source, const Text& seed, int page);
+Text collection_url(CollectionSource source, const Text& seed, int page);
 // How many result pages to read, from the count of pager links on the first page: one more
 // than the links, at most 4 for 词库网 and unbounded for Aizhan.
 int collection_page_count(CollectionSource source, PatternMatcher& matcher, const Text& first_page);
@@ -42,7 +42,7 @@ class CollectionSink {
   virtual void lines(const Text& lines) = 0;
   // A page of the seed at `position` (from 1) brought no page (or a reply without markup), or
   // the service kept refusing it; `why` in English.
-  virtual void page_problem(int /*position*/, RequestOutcome /*outcome*/, const std::string& /*why*/) {}
+  virtual void page_problem(int /*position*/, RequestOutcome /*outcome*/, const Text& /*why*/) {}
   // The seed's pages are done: Result when they listed keywords, Empty when they answered
   // without any, Failed or RateLimited when a page did (the keywords of its other pages stay).
   virtual void seed_done(int /*position*/, ItemOutcome /*outcome*/) {}

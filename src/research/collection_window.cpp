@@ -162,7 +162,7 @@ void CollectionWindow::toggle_collection() {
         struct BoxSink : CollectionSink {
           BoxSink(Bridge& b, LineBox* box) : bridge(b), results(box) {}
           void lines(const Text& lines) override { bridge.append(results, lines); }
-          void page_problem(int, RequestOutcome outcome, const std::string&) override {
+          void page_problem(int, RequestOutcome outcome, const Text&) override {
             failed_pages.add(item_outcome(outcome, false));
           }
           Bridge& bridge;

@@ -40,7 +40,7 @@ RankPage fetch_rank_page(Job& job, const std::string& url, const std::function<i
 
 }  // namespace
 
-std::string rank_page_url(const Text& domain, int page) {
+Text rank_page_url(const Text& domain, int page) {
   std::string base = endpoint_base("AIZHAN_BAIDURANK") + "/baidu/" + domain + "/";
   return page <= 0 ? base + "position/" : base + std::to_string(page) + "/position/";
 }
@@ -67,7 +67,7 @@ int rank_pager_links(const Text& page) {
   return matcher.match_count();
 }
 
-std::vector<RankRow> read_rank_rows(const Text& page, const std::string& volume_base) {
+std::vector<RankRow> read_rank_rows(const Text& page, const Text& volume_base) {
   PatternMatcher rows, volumes;
   rows.search(kKeywordRowPattern, page);
   volumes.search("<a target=\"_blank\" class=\"zhishu\" href=\"" + volume_base + ".*?/\">(.*?)</a>", page);

@@ -17,7 +17,7 @@ extern const char* const kRankPageAgent;
 
 // The rank page of a domain: page 0 is the first page without a number ("/baidu/d/position/"),
 // page n >= 1 is "/baidu/d/n/position/". The domain goes in as typed.
-std::string rank_page_url(const Text& domain, int page);
+Text rank_page_url(const Text& domain, int page);
 
 // A downloaded page as text: the bytes converted from UTF-8 to GBK, every 0x00 and 0x1A byte
 // replaced by "替换".
@@ -35,7 +35,7 @@ struct RankRow {
 // The keyword rows of a rank page, paired by position with its search-volume links.
 // volume_base is the address of the keyword pages ("http://" host "/"), put into the volume
 // pattern unescaped.
-std::vector<RankRow> read_rank_rows(const Text& page, const std::string& volume_base);
+std::vector<RankRow> read_rank_rows(const Text& page, const Text& volume_base);
 
 // The program-wide running number of keyword rows: never reset while the program runs.
 long long next_rank_row_id();
@@ -56,7 +56,7 @@ class DomainMiningSink {
   virtual void domain_started(int /*position*/, const Text& /*domain*/) {}
   // A page of that domain could not be downloaded (or came back without markup), or was rate
   // limited; `why` in English.
-  virtual void request_problem(int /*position*/, RequestOutcome /*outcome*/, const std::string& /*why*/) {}
+  virtual void request_problem(int /*position*/, RequestOutcome /*outcome*/, const Text& /*why*/) {}
   // The domain's pages are done: Result when they listed rows, Empty when they answered without
   // any, Failed or RateLimited when a page did (rows of its other pages stay).
   virtual void domain_done(int /*position*/, ItemOutcome /*outcome*/) {}

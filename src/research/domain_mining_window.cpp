@@ -47,7 +47,7 @@ class ListSink : public DomainMiningSink {
       list->lv_ensure_visible(list->lv_row_count() - 1);
     });
   }
-  void request_problem(int, RequestOutcome outcome, const std::string&) override {
+  void request_problem(int, RequestOutcome outcome, const Text&) override {
     failed_pages_.add(item_outcome(outcome, false));
   }
   // The pages that brought no rank page, for the closing message.

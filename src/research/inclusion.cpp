@@ -8,7 +8,7 @@
 
 namespace tessaly {
 
-std::string inclusion_query_url(const Text& domain, InclusionQuery query) {
+Text inclusion_query_url(const Text& domain, InclusionQuery query) {
   std::string base = endpoint_base("BAIDU_WEB_SEARCH") + "/s?wd=";
   switch (query) {
     case InclusionQuery::Total:

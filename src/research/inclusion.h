@@ -19,7 +19,7 @@ enum class InclusionQuery { Total = 1, Day = 2, Week = 3, Links = 4 };
 // The search URL of one query for a domain (GBK): queries 1 to 3 search for "site:" + domain,
 // percent-encoded as UTF-8 (2 and 3 restricted to the last day or week); query 4 searches for
 // the domain between double quotes, appended to the URL as it is.
-std::string inclusion_query_url(const Text& domain, InclusionQuery query);
+Text inclusion_query_url(const Text& domain, InclusionQuery query);
 
 // The count a results page shows for the query: the text between the result-count marker and
 // "个" exactly as the page has it, or "" when the page has none (shown as "0").
@@ -44,7 +44,7 @@ class InclusionSink {
   // A query of that row brought no answer or was rate limited; told just
   // before that query's count, `why` in English.
   virtual void request_problem(int /*position*/, int /*column*/, RequestOutcome /*outcome*/,
-                               const std::string& /*why*/) {}
+                               const Text& /*why*/) {}
 };
 
 // The worker's body. Requests go through http_request; they and the waits are checkpoints of the

@@ -20,7 +20,7 @@ Text completion_text(MinerSource source) {
   return source == MinerSource::So360 ? so360_done : done;
 }
 
-std::string miner_help_url(MinerHelp topic) {
+Text miner_help_url(MinerHelp topic) {
   const char* path = topic == MinerHelp::OptimizationIndex ? "/help/keyword-index.html"
                      : topic == MinerHelp::Competition     ? "/help/keyword-competition.html"
                                                            : "/help/search-volume.html";

@@ -29,7 +29,7 @@ Text completion_text(MinerSource source);
 // The help pages behind the page's three links: the optimization index, the competition, and
 // how the search volume differs from the Baidu index.
 enum class MinerHelp { OptimizationIndex, Competition, SearchVolume };
-std::string miner_help_url(MinerHelp topic);
+Text miner_help_url(MinerHelp topic);
 
 // What the sources read of the page while they run: the seed box, "必需包含关键词" and the source
 // boxes as they are now. The window thread writes each change; any thread reads.

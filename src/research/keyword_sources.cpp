@@ -22,60 +22,59 @@ TextList between_all(std::string_view text, std::string_view left, std::string_v
 
 }  // namespace
 
-std::string keyword_search_url(const Text& keyword) {
+Text keyword_search_url(const Text& keyword) {
   return endpoint_base("BAIDU_WEB_SEARCH") + "/s?wd=" + utf8_query(keyword);
 }
 
-std::string wordlib_search_url(const Text& seed) {
+Text wordlib_search_url(const Text& seed) {
   return endpoint_base("WORDLIB_SEARCH") + "/s?wd=" + utf8_query(seed) + "&citype=0";
 }
 
-std::string wordlib_data_url(const Text& value1, const Text& value5, const std::string& t) {
+Text wordlib_data_url(const Text& value1, const Text& value5, const Text& t) {
   return endpoint_base("WORDLIB_DATA") +
          "/dataprocess.ashx?action=csearch&callback=jQuery110107156980433501303_1406893219390&kw=" +
          js_escape(value1) + "&key=" + value5 + "&from=&_=" + t;
 }
 
-std::string kandianbao_url(const Text& seed) {
+Text kandianbao_url(const Text& seed) {
   return endpoint_base("KANDIANBAO_WAJUE") + "/wajue/" + utf8_query(seed) + "/";
 }
 
-std::string taobao_suggest_url(const Text& seed, const std::string& t, const std::string& r) {
+Text taobao_suggest_url(const Text& seed, const Text& t, const Text& r) {
   return endpoint_base("TAOBAO_SUGGEST") + "/sug?code=utf-8&q=" + utf8_query(seed) + "&_ksTS=" + t + "_" + r +
          "&callback=jsonp450&k=1&area=c2c&bucketid=1";
 }
 
-std::string sogou_search_url(const Text& word) {
+Text sogou_search_url(const Text& word) {
   return endpoint_base("SOGOU_INDEX_SEARCH") + "/sidx?type=0&query=" + gbk_query(word) + "&newstype=-1";
 }
 
-std::string sogou_hint_url(const Text& word, const std::string& d31, const std::string& d1,
-                           const std::string& uuid) {
+Text sogou_hint_url(const Text& word, const Text& d31, const Text& d1, const Text& uuid) {
   return endpoint_base("SOGOU_INDEX_HINT") +
          "/trend/idx_hint.jsp?ie=utf8&nosplit=1&type=query&query=" + utf8_query(word) + "&fdate=" + d31 +
          "&tdate=" + d1 + "&area=&uuid=" + uuid + "&domain=-1";
 }
 
-std::string bing_home_url() { return endpoint_base("BING_HOME") + "/?scope=web#"; }
+Text bing_home_url() { return endpoint_base("BING_HOME") + "/?scope=web#"; }
 
-std::string bing_suggest_url(const Text& word, const std::string& ig) {
+Text bing_suggest_url(const Text& word, const Text& ig) {
   return endpoint_base("BING_SUGGEST") + "/AS/Suggestions?pt=page.home&scope=web&qry=" + utf8_query(word) +
          "&cp=2&o=hs&cvid=" + ig;
 }
 
-std::string zhidao_suggest_url(const Text& word, const std::string& t) {
+Text zhidao_suggest_url(const Text& word, const Text& t) {
   return endpoint_base("BAIDU_SUGGEST") + "/su?wd=" + utf8_query(word) + "&prod=zhidao&_=" + t;
 }
 
-std::string so360_suggest_url(const Text& word) {
+Text so360_suggest_url(const Text& word) {
   return endpoint_base("SO360_SUGGEST") +
          "/suggest?callback=suggest_so&encodein=utf-8&encodeout=utf-8&format=json&fields=word,obdata&word=" +
          utf8_query(word);
 }
 
-std::string taobao_random_digits() { return random_digits(random_between(3, 6)); }
+Text taobao_random_digits() { return random_digits(random_between(3, 6)); }
 
-std::string days_before_text(long long unix_seconds, int days) {
+Text days_before_text(long long unix_seconds, int days) {
   // The clock is read as China time: the Unix time plus eight hours, taken as UTC.
   std::time_t at = static_cast<std::time_t>(unix_seconds + 8 * 3600 - static_cast<long long>(days) * 86400);
   std::tm tm{};
@@ -114,11 +113,11 @@ Text taobao_keyword(const Text& item, std::string_view cut) {
   return replace_text(strip_html(first), "\\/", "", 1, kAll, true);
 }
 
-std::string sogou_uuid(const Text& page) { return text_between(page, "var uuid=\"", "\""); }
+Text sogou_uuid(const Text& page) { return text_between(page, "var uuid=\"", "\""); }
 
 TextList sogou_hints(const Text& answer) { return between_all(answer, "title\":\"", "\""); }
 
-std::string bing_ig(const Text& page) { return text_between(page, "IG:\"", "\""); }
+Text bing_ig(const Text& page) { return text_between(page, "IG:\"", "\""); }
 
 TextList bing_suggestions(const Text& answer) { return between_all(answer, "query=\"", "\""); }
 

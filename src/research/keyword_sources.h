@@ -12,31 +12,30 @@ namespace tessaly {
 // --- requests (full URLs on the configured endpoints) ---
 
 // The Baidu web search for a keyword (the miner list's double-click).
-std::string keyword_search_url(const Text& keyword);
+Text keyword_search_url(const Text& keyword);
 // 词库网: the search page for the seed, and the related-word data of one entry (value 1 escaped
 // the JavaScript way, value 5 as it stands).
-std::string wordlib_search_url(const Text& seed);
-std::string wordlib_data_url(const Text& value1, const Text& value5, const std::string& t);
+Text wordlib_search_url(const Text& seed);
+Text wordlib_data_url(const Text& value1, const Text& value5, const Text& t);
 // Kandianbao's keyword-mining page and Taobao's suggestions for the seed.
-std::string kandianbao_url(const Text& seed);
-std::string taobao_suggest_url(const Text& seed, const std::string& t, const std::string& r);
+Text kandianbao_url(const Text& seed);
+Text taobao_suggest_url(const Text& seed, const Text& t, const Text& r);
 // Sogou index: the search page (the word as GBK bytes, every byte encoded) and the trend hints.
-std::string sogou_search_url(const Text& word);
-std::string sogou_hint_url(const Text& word, const std::string& d31, const std::string& d1,
-                           const std::string& uuid);
+Text sogou_search_url(const Text& word);
+Text sogou_hint_url(const Text& word, const Text& d31, const Text& d1, const Text& uuid);
 // Bing: the home page that carries IG, and the autosuggest answer for a word.
-std::string bing_home_url();
-std::string bing_suggest_url(const Text& word, const std::string& ig);
+Text bing_home_url();
+Text bing_suggest_url(const Text& word, const Text& ig);
 // Baidu Zhidao suggestions and 360 search suggestions.
-std::string zhidao_suggest_url(const Text& word, const std::string& t);
-std::string so360_suggest_url(const Text& word);
+Text zhidao_suggest_url(const Text& word, const Text& t);
+Text so360_suggest_url(const Text& word);
 
 // --- generated values ---
 
 // R: 3 to 6 random decimal digits.
-std::string taobao_random_digits();
+Text taobao_random_digits();
 // D31 and D1: the China-time date (UTC+8) `days` days before `unix_seconds`, as "2024-03-07".
-std::string days_before_text(long long unix_seconds, int days);
+Text days_before_text(long long unix_seconds, int days);
 
 // --- answers ---
 
@@ -58,10 +57,10 @@ inline constexpr std::string_view kKandianbaoCut = "</td><td>";
 inline constexpr std::string_view kTaobaoCut = "\",\"";
 
 // Sogou: the uuid of the search page and the hint titles of a hint answer.
-std::string sogou_uuid(const Text& page);
+Text sogou_uuid(const Text& page);
 TextList sogou_hints(const Text& answer);
 // Bing: IG of the home page and the suggestions of an autosuggest answer.
-std::string bing_ig(const Text& page);
+Text bing_ig(const Text& page);
 TextList bing_suggestions(const Text& answer);
 // Zhidao: the quoted values inside "s:[" ... "]" (the "," between two of them is no suggestion).
 TextList zhidao_suggestions(const Text& answer);

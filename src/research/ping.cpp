@@ -56,7 +56,7 @@ constexpr const char* kPick =
 
 }  // namespace
 
-std::string ping_page_url() { return endpoint_base("BAIDU_PING") + "/ping.html?qq-pf-to=pcqq.c2c"; }
+Utf8 ping_page_url() { return endpoint_base("BAIDU_PING") + "/ping.html?qq-pf-to=pcqq.c2c"; }
 
 PingPass::PingPass(PingRunState& state, TextList addresses, PingBrowser& browser, Ended ended)
     : state_(state), addresses_(std::move(addresses)), browser_(browser), ended_(std::move(ended)) {}

@@ -17,7 +17,7 @@
 namespace tessaly {
 
 // The page the browser shows and drives.
-std::string ping_page_url();
+Utf8 ping_page_url();
 
 // The run state the buttons change: start clears both flags and goes back to the first
 // address; continue clears the pause flag only.
@@ -42,7 +42,7 @@ class PingBrowser {
   virtual ~PingBrowser() = default;
   // Loads `url`; `done` once the load has been asked for. From then on the document shown before
   // no longer counts for a wait.
-  virtual void navigate(const std::string& url, std::function<void()> done) = 0;
+  virtual void navigate(const Utf8& url, std::function<void()> done) = 0;
   // What went wrong with the page the last navigate() asked for; nothing when it came.
   virtual PingLoadProblem load_problem() { return {}; }
   // done(true) as soon as the loaded document's text contains `text` (GBK); done(false) after

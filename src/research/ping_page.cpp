@@ -83,7 +83,7 @@ class PingBrowserRun : public QObject, public PingBrowser {
     wait_done_ = nullptr;
   }
 
-  void navigate(const std::string& url, std::function<void()> done) override {
+  void navigate(const Utf8& url, std::function<void()> done) override {
     // Until the new document has replaced the one shown now, the waits must not read the old
     // one (it may hold the very text they wait for): a load still under way is stopped, so no
     // other document can take its place, and the one shown is marked as left behind before the

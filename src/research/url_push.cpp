@@ -285,7 +285,7 @@ bool is_quota_message(const Text& message) { return find_text(message, "over quo
 
 }  // namespace
 
-std::string push_site(std::string_view typed) {
+Text push_site(std::string_view typed) {
   Text site = trim_blank(typed);
   if (!site.empty() && site.back() == '/') site.pop_back();
   std::string scheme;
@@ -305,7 +305,7 @@ std::string push_site(std::string_view typed) {
   return scheme + std::string(host);
 }
 
-std::string push_token(std::string_view typed) {
+Text push_token(std::string_view typed) {
   Text token = trim_blank(typed);
   const bool ok = std::all_of(token.begin(), token.end(), [](char c) {
     return is_ascii_alnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
@@ -355,7 +355,7 @@ PushList clean_push_urls(const TextList& lines) {
   return list;
 }
 
-std::string push_request_url(std::string_view site, std::string_view token) {
+Text push_request_url(std::string_view site, std::string_view token) {
   return endpoint_base("BAIDU_PUSH_API") + "/urls?site=" + std::string(site) + "&token=" + std::string(token);
 }
 
@@ -367,7 +367,7 @@ PushAnswer read_push_answer(std::string_view body) {
   return answer;
 }
 
-std::string mask_secret(std::string_view text, std::string_view secret) {
+Text mask_secret(std::string_view text, std::string_view secret) {
   std::string out(text);
   if (secret.empty()) return out;
   for (size_t at = out.find(secret); at != std::string::npos; at = out.find(secret, at + kMask.size()))

@@ -27,10 +27,10 @@ inline constexpr int kPushBatchLimit = 2000;
 // The site as the service knows it: a host name ("www.example.com"), with "http://" or
 // "https://" in front for a site registered with its scheme, and a port at most. Spaces around
 // it and a final "/" are dropped (an address copied from the browser); "" when it is no such site.
-std::string push_site(std::string_view typed);
+Text push_site(std::string_view typed);
 // The token with spaces and line breaks around it dropped; "" when it is empty or holds anything
 // but ASCII letters, digits, "-" and "_" (it goes into the query as it is).
-std::string push_token(std::string_view typed);
+Text push_token(std::string_view typed);
 
 // True for a line that is an http or https URL: the scheme (any case), a host of letters, digits,
 // "-", "_", "." or non-ASCII characters with a port at most, and no space or control character
@@ -54,7 +54,7 @@ PushList clean_push_urls(const TextList& lines);
 // --- the service's answers ---------------------------------------------------------------------
 
 // The request URL: endpoint BAIDU_PUSH_API + "/urls?site=" + site + "&token=" + token.
-std::string push_request_url(std::string_view site, std::string_view token);
+Text push_request_url(std::string_view site, std::string_view token);
 
 // An answer of the service: {"remain":N,"success":M,"not_same_site":[...],"not_valid":[...]} or
 // {"error":CODE,"message":"..."}. Fields it does not know are skipped.
@@ -71,7 +71,7 @@ struct PushAnswer {
 PushAnswer read_push_answer(std::string_view body);
 
 // `text` with every occurrence of `secret` replaced by "******" (nothing when secret is empty).
-std::string mask_secret(std::string_view text, std::string_view secret);
+Text mask_secret(std::string_view text, std::string_view secret);
 
 // --- a run -------------------------------------------------------------------------------------
 
@@ -93,8 +93,8 @@ struct PushedUrl {
   // Failed: no answer, a refusal, or the quota was used up before it; RateLimited: refused to
   // the end as too many requests.
   ItemOutcome outcome = ItemOutcome::Result;
-  Text message;     // the service's message of a refused push (GBK), "" otherwise
-  std::string why;  // why it was not pushed (English), "" when pushed
+  Text message;  // the service's message of a refused push (GBK), "" otherwise
+  Text why;      // why it was not pushed (English), "" when pushed
 };
 
 // The 状态 cell of a URL: its status text, for a refused push followed by "：" and the service's
@@ -149,8 +149,8 @@ struct PushResult {
 };
 
 struct PushOptions {
-  std::string site;                  // push_site()
-  std::string token;                 // push_token(); a secret
+  Text site;                         // push_site()
+  Text token;                        // push_token(); a secret
   PushList list;                     // clean_push_urls()
   int batch_size = kPushBatchLimit;  // URLs a request, at most kPushBatchLimit
 };

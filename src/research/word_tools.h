@@ -24,7 +24,7 @@ Text filter_punctuation(const Text& text);
 void split_characters(const Text& text, LineOutput& out);
 
 // Step 3: the request body sent to the translation service.
-std::string translation_request_body(const Text& text);
+Text translation_request_body(const Text& text);
 // The "dst" values of the service's answer, each followed by CR LF, as they stand (JSON escapes
 // are not decoded); `count` receives their number.
 Text translation_lines(const Text& answer, int* count = nullptr);

@@ -33,8 +33,8 @@ class CookieMirror {
 
  private:
   struct Entry {
-    std::optional<StoredCookie> agreed;    // what both sides hold
-    std::multiset<Bytes> in_flight;  // changes sent to the browser, echo not yet seen
+    std::optional<StoredCookie> agreed;  // what both sides hold
+    std::multiset<Bytes> in_flight;      // changes sent to the browser, echo not yet seen
   };
   void forget_if_settled(const Bytes& key);
 

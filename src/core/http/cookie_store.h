@@ -16,7 +16,7 @@
 namespace tessaly {
 
 struct StoredCookie {
-  Utf8 domain;               // host name, lower case, without a leading dot
+  Utf8 domain;                      // host name, lower case, without a leading dot
   bool include_subdomains = false;  // a domain cookie: sent to every host under `domain`
   Utf8 path = "/";
   bool secure = false;  // sent over https only

@@ -22,7 +22,6 @@
 #include "core/http/item_outcome.h"
 #include "core/text/text.h"
 
-
 namespace tessaly {
 
 class Job;
@@ -32,30 +31,30 @@ enum class HttpMethod { Get, Post };
 struct HttpOptions {
   HttpMethod method = HttpMethod::Get;
   Text post_text{};            // GBK form body (when post_bytes is empty)
-  Bytes post_bytes{};           // POST body as bytes; takes precedence over post_text
+  Bytes post_bytes{};          // POST body as bytes; takes precedence over post_text
   Text headers{};              // extra header lines (CR LF separated)
   Text* cookie_jar = nullptr;  // the caller's session jar "a=1; b=2", updated with the
-                                      // cookies the response sets; null: the program's cookie
-                                      // store (http_request*) or no cookies (session_request)
-  bool no_redirect = false;           // true: redirects are not followed
-  bool raw_body = false;              // http_request: the body bytes as they came (not converted
-                                      // from UTF-8, not cut at a zero byte)
-  Job* job = nullptr;                 // the job the request works for (its stop, pause and
-                                      // pacing); null: none, the request runs to the end
+                               // cookies the response sets; null: the program's cookie
+                               // store (http_request*) or no cookies (session_request)
+  bool no_redirect = false;    // true: redirects are not followed
+  bool raw_body = false;       // http_request: the body bytes as they came (not converted
+                               // from UTF-8, not cut at a zero byte)
+  Job* job = nullptr;          // the job the request works for (its stop, pause and
+                               // pacing); null: none, the request runs to the end
 };
 
 struct HttpResponse {
-  int status = 0;              // of the last response; 0 when none arrived
-  Text final_url{};     // the URL of the last response, after redirects
-  Bytes body{};          // http_request: GBK text; the other faces: the bytes as they came
-  Text error{};         // why the request failed; empty when a response arrived whole
-  Text sent_headers{};  // the request's header lines as completed with the defaults
-  Text head{};          // http_request*: the response head (status line and header lines,
-                               // CR LF); session_request: the header lines without the status line
-  Text cookies{};       // the cookies this response set, "a=1; b=2"
-  Text location{};      // http_request: the Location header's value, or the whole head
-                               // when there is none
-  bool rate_limited = false;   // refused in the end: 429, or 503 to a job that paces its requests
+  int status = 0;             // of the last response; 0 when none arrived
+  Text final_url{};           // the URL of the last response, after redirects
+  Bytes body{};               // http_request: GBK text; the other faces: the bytes as they came
+  Text error{};               // why the request failed; empty when a response arrived whole
+  Text sent_headers{};        // the request's header lines as completed with the defaults
+  Text head{};                // http_request*: the response head (status line and header lines,
+                              // CR LF); session_request: the header lines without the status line
+  Text cookies{};             // the cookies this response set, "a=1; b=2"
+  Text location{};            // http_request: the Location header's value, or the whole head
+                              // when there is none
+  bool rate_limited = false;  // refused in the end: 429, or 503 to a job that paces its requests
   bool ok() const { return error.empty(); }
 };
 

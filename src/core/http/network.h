@@ -67,7 +67,6 @@ class Network {
   std::mutex endpoints_mutex_;
   std::optional<EndpointOverrides> endpoint_overrides_;
 
-
   mutable std::mutex transport_mutex_;
   TransportSettings transport_;
   Utf8 ca_bundle_file_;  // the extra CA file ca_bundle_ was made from

@@ -23,10 +23,10 @@ namespace tessaly::transport {
 struct Transfer {
   Text url;  // absolute http or https URL
   bool post = false;
-  Bytes body;                  // sent with POST, and with GET when get_body is set
-  bool get_body = false;             // a non-empty body goes out with GET as well
-  TextList headers;  // "Name: value" lines, sent in this order
-  Text user_agent;            // "" = none unless a header line gives one
+  Bytes body;             // sent with POST, and with GET when get_body is set
+  bool get_body = false;  // a non-empty body goes out with GET as well
+  TextList headers;       // "Name: value" lines, sent in this order
+  Text user_agent;        // "" = none unless a header line gives one
   bool follow_redirects = true;
   bool http_1_0 = false;            // an HTTP/1.0 request instead of HTTP/1.1
   bool cookie_store = false;        // use (and feed) the cookie store of the network in force
@@ -41,13 +41,13 @@ enum class Outcome { Done, Failed, Stopped, NotOpened };
 
 struct Result {
   Outcome outcome = Outcome::NotOpened;
-  Bytes body;              // of the last response (what arrived of it on failure)
-  Bytes headers;           // raw head of the last response: status line, header lines, CR LF each,
+  Bytes body;                    // of the last response (what arrived of it on failure)
+  Bytes headers;                 // raw head of the last response: status line, header lines, CR LF each,
                                  // then an empty line
   bool set_cookie_seen = false;  // some response of the chain set a cookie (any spelling)
   int status = 0;                // HTTP status of the last response (0 when none arrived)
-  Text final_url;         // the URL of the last response, after redirects
-  Text error;             // why a Failed transfer failed (English, from libcurl or the limits)
+  Text final_url;                // the URL of the last response, after redirects
+  Text error;                    // why a Failed transfer failed (English, from libcurl or the limits)
   bool rate_limited = false;     // perform_paced: the service refused to the end (see there)
 };
 
