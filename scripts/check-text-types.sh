@@ -2,12 +2,17 @@
 # Fails, listing file:line, when a header at a plain part's interface spells a bare std::string:
 # there every string says what it holds (Text, Bytes, Utf8, TextList, or std::string_view for a
 # read-only view; see src/core/text/text.h). Comments and string literals are not looked at.
-# Window, page and registry headers are the controls' side and are left out.
+# The plain parts' folders and the request layer are looked at, with the results store, the file
+# functions and the command line's input and output; window, page and registry headers are the
+# controls' side and are left out.
+
 set -euo pipefail
 cd "$(dirname "$0")/.."
 DIRS=(src/content src/dns src/domains src/links src/monitor src/research src/core/http)
+FILES=(src/core/store/store.h src/core/text/files.h src/cli/io.h)
 mapfile -t headers < <(find "${DIRS[@]}" -name '*.h' ! -name '*_window.h' ! -name '*_page.h' \
-  ! -name '*_registry.h' | sort)
+  ! -name '*_registry.h' | sort; printf '%s\n' "${FILES[@]}")
+
 if [ "${#headers[@]}" -eq 0 ]; then
   echo "check-text-types: no headers found" >&2
   exit 2

@@ -45,7 +45,7 @@ Text decode_input(std::string_view bytes) {
   return crlf_lines(bytes);
 }
 
-Text read_text_file(const std::string& path) {
+Text read_text_file(const Utf8& path) {
   // A directory opens like a file on this system and reads as nothing: it is refused, as is a
   // file whose reading fails part way, rather than taken as an empty input.
   struct stat st;
@@ -108,7 +108,7 @@ Output::Output(Format format, bool gbk, std::FILE* file) : format_(format), gbk_
 
 Output::~Output() { flush(); }
 
-void Output::set_columns(std::vector<std::string> names) {
+void Output::set_columns(std::vector<Utf8> names) {
   std::lock_guard lock(mutex_);
   columns_ = std::move(names);
   if (format_ != Format::Csv) return;
@@ -132,7 +132,7 @@ void Output::write_out(std::string_view bytes) {
   if (on_error_) on_error_(std::strerror(errno));
 }
 
-void Output::put_record(const std::vector<std::string>& values) {
+void Output::put_record(const std::vector<Utf8>& values) {
   std::string line;
   if (format_ == Format::Csv) {
     for (size_t i = 0; i < values.size(); ++i) line += (i ? "," : "") + csv_field(values[i]);
@@ -193,7 +193,7 @@ const char* status_word(ItemOutcome outcome) {
   return "ok";
 }
 
-void Problems::add(int position, const Text& item, ItemOutcome outcome, const std::string& why) {
+void Problems::add(int position, const Text& item, ItemOutcome outcome, const Text& why) {
   std::lock_guard lock(mutex_);
   for (Entry& e : entries_) {
     if (e.position != position) continue;
@@ -207,7 +207,7 @@ void Problems::add(int position, const Text& item, ItemOutcome outcome, const st
   entries_.push_back({position, item, outcome, why});
 }
 
-void Problems::add(int position, const Text& item, RequestOutcome outcome, const std::string& why) {
+void Problems::add(int position, const Text& item, RequestOutcome outcome, const Text& why) {
   add(position, item, item_outcome(outcome, false), why);
 }
 
@@ -231,11 +231,11 @@ bool Problems::report(long long items) const {
   return true;
 }
 
-std::string progress_line_text(const Progress& progress, std::string_view unit) {
+Utf8 progress_line_text(const Progress& progress, std::string_view unit) {
   return std::to_string(progress.done) + "/" + std::to_string(progress.total) + " " + std::string(unit);
 }
 
-ProgressLine::ProgressLine(std::string unit, long long total)
+ProgressLine::ProgressLine(Utf8 unit, long long total)
     : unit_(std::move(unit)), total_(total), shown_(::isatty(STDERR_FILENO) != 0) {}
 
 ProgressLine::~ProgressLine() { clear(); }

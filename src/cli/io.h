@@ -45,7 +45,7 @@ Shard parse_shard(const Args& args);
 // The items of the command's shard, in their order.
 TextList take_shard(const Args& args, TextList items);
 // A file named by an option (--provinces FILE...), decoded like the input.
-Text read_text_file(const std::string& path);
+Text read_text_file(const Utf8& path);
 
 enum class Format { Text, Csv, Jsonl };
 
@@ -61,7 +61,7 @@ class Output {
 
   Format format() const { return format_; }
   // The names of the CSV / JSON fields; the CSV header is written with them.
-  void set_columns(std::vector<std::string> names);
+  void set_columns(std::vector<Utf8> names);
   // One result: `text` (GBK, no line break) in the text format, `values` (GBK, in column order)
   // in the others.
   void row(std::string_view text, const std::vector<Text>& values);
@@ -73,20 +73,20 @@ class Output {
   void flush();
   // Called once when a write fails (the reader has gone away, the disk is full); later writes
   // are dropped. The command line stops its job there.
-  void on_write_error(std::function<void(const std::string& why)> handler) { on_error_ = std::move(handler); }
+  void on_write_error(std::function<void(const Utf8& why)> handler) { on_error_ = std::move(handler); }
   bool failed() const { return failed_; }
 
  private:
   void put(std::string_view bytes);
   void write_out(std::string_view bytes);
-  void put_record(const std::vector<std::string>& utf8_values);
+  void put_record(const std::vector<Utf8>& utf8_values);
 
   Format format_;
   bool gbk_;
   std::FILE* file_;
-  std::vector<std::string> columns_;
-  std::string buffer_;
-  std::function<void(const std::string&)> on_error_;
+  std::vector<Utf8> columns_;
+  Bytes buffer_;
+  std::function<void(const Utf8&)> on_error_;
   std::atomic<bool> failed_{false};
   std::mutex mutex_;
 };
@@ -98,9 +98,9 @@ const char* status_word(ItemOutcome outcome);
 class Problems {
  public:
   // `outcome` is Failed or RateLimited.
-  void add(int position, const Text& item, ItemOutcome outcome, const std::string& why);
+  void add(int position, const Text& item, ItemOutcome outcome, const Text& why);
   // The same for a request that brought no answer (Failed or RateLimited).
-  void add(int position, const Text& item, RequestOutcome outcome, const std::string& why);
+  void add(int position, const Text& item, RequestOutcome outcome, const Text& why);
   bool any() const;
   // Tells standard error which items failed, in order; false when none did.
   bool report(long long items) const;
@@ -110,20 +110,20 @@ class Problems {
     int position;
     Text item;
     ItemOutcome outcome;
-    std::string why;
+    Text why;
   };
   mutable std::mutex mutex_;
   std::vector<Entry> entries_;
 };
 
 // The progress line of a run: "done/total unit".
-std::string progress_line_text(const Progress& progress, std::string_view unit);
+Utf8 progress_line_text(const Progress& progress, std::string_view unit);
 
 // The run's progress line on standard error, redrawn at most ten times a second, only when
 // standard error is a terminal. Safe across threads.
 class ProgressLine {
  public:
-  ProgressLine(std::string unit, long long total);
+  ProgressLine(Utf8 unit, long long total);
   ~ProgressLine();
   // One more item done (n more).
   void step(long long n = 1);
@@ -132,7 +132,7 @@ class ProgressLine {
 
  private:
   void draw(bool force);
-  std::string unit_;
+  Utf8 unit_;
   const long long total_;
   std::atomic<long long> done_{0};
   bool shown_;

@@ -174,7 +174,7 @@ int run(const Command& command, const std::vector<std::string>& words) {
   Context context{args, job, *out, problems};
   context.store = &services.store();
   std::string usage, write_error;
-  out->on_write_error([&](const std::string& why) {
+  out->on_write_error([&](const Utf8& why) {
     write_error = why;
     job.request_stop();
   });

@@ -212,7 +212,7 @@ std::string wait_text(int ms) {
 }
 }  // namespace detail
 
-Store::Store(std::unique_ptr<detail::SqlConnection> connection, std::string location)
+Store::Store(std::unique_ptr<detail::SqlConnection> connection, Utf8 location)
     : db_(std::move(connection)), location_(std::move(location)) {}
 
 Store::~Store() = default;
@@ -439,7 +439,7 @@ StoreResult<PruneCounts> Store::prune(std::int64_t before) {
   return out;
 }
 
-std::string store_address(const std::string& url_or_empty) {
+Utf8 store_address(const Utf8& url_or_empty) {
   if (!url_or_empty.empty()) return url_or_empty;
   const std::string conf = program_path({"database.conf"});
   const Bytes text = read_file(conf);
@@ -461,7 +461,7 @@ std::string store_address(const std::string& url_or_empty) {
   return program_path({"results.db"});
 }
 
-StoreResult<std::unique_ptr<Store>> open_store(const std::string& url_or_empty, const StoreOptions& options) {
+StoreResult<std::unique_ptr<Store>> open_store(const Utf8& url_or_empty, const StoreOptions& options) {
   const std::string address = store_address(url_or_empty);
   std::string error;
   std::unique_ptr<detail::SqlConnection> connection;

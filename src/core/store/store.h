@@ -43,13 +43,13 @@ constexpr int kSchemaVersion = 3;
 
 // What a call gives: its value, or why it failed.
 struct StoreStatus {
-  std::string error;
+  Utf8 error;
   bool ok() const { return error.empty(); }
 };
 template <typename T>
 struct StoreResult {
   T value{};
-  std::string error;
+  Utf8 error;
   bool ok() const { return error.empty(); }
 };
 
@@ -81,7 +81,8 @@ struct ItemResult {
   Text item;  // the domain, keyword or URL as the tool was given it
   Outcome outcome = Outcome::Result;
   std::int64_t at = 0;  // when it finished; 0: when it is recorded
-  std::string detail;   // why a failed or rate-limited item brought nothing (English)
+  Utf8 detail;          // why a failed or rate-limited item brought nothing (English, UTF-8 as read back)
+
   // Inclusion query: pages indexed in total, in the last 24 hours and week, pages that mention
   // the domain.
   std::optional<std::int64_t> total, day, week, links;
@@ -98,7 +99,7 @@ struct ItemResult {
   std::optional<std::int64_t> rank_rows;
   Text keywords;
   // URL push: what the service said of the URL ("pushed", "not same site", "not valid").
-  std::string status;
+  Text status;
 
   // Filled when read back (write_results takes `run` from here, and ignores `id`).
   RunId run = 0;
@@ -166,13 +167,13 @@ struct StoreOptions {
 
 class Store {
  public:
-  Store(std::unique_ptr<detail::SqlConnection> connection, std::string location);
+  Store(std::unique_ptr<detail::SqlConnection> connection, Utf8 location);
   ~Store();
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
 
   // Which database this is, for messages ("SQLite file /path/results.db").
-  const std::string& location() const { return location_; }
+  const Utf8& location() const { return location_; }
   // Creates the schema or migrates it to the newest version (open_store does this).
   StoreStatus migrate(int limit = 0);
   StoreResult<int> schema_version();
@@ -203,11 +204,11 @@ class Store {
  private:
   StoreStatus in_write(const std::function<StoreStatus()>& body);
   StoreResult<int> read_schema_version();
-  std::vector<ItemResult> read_results(const std::vector<std::vector<std::optional<std::string>>>& rows);
+  std::vector<ItemResult> read_results(const std::vector<std::vector<std::optional<Utf8>>>& rows);
 
   std::mutex mutex_;
   std::unique_ptr<detail::SqlConnection> db_;
-  std::string location_;
+  Utf8 location_;
 };
 
 // The address of the store to use: `url_or_empty` when given (a --db option); otherwise the
@@ -215,11 +216,10 @@ class Store {
 // otherwise the SQLite file "results.db" in the program folder. An address is a PostgreSQL URL
 // ("postgresql://user@host/db", "postgresql:///tessaly?host=/run/postgresql") or an SQLite file
 // ("sqlite:/path/file.db", or a plain path).
-std::string store_address(const std::string& url_or_empty);
+Utf8 store_address(const Utf8& url_or_empty);
 
 // Opens the store at store_address(url_or_empty) and brings its schema up to date.
-StoreResult<std::unique_ptr<Store>> open_store(const std::string& url_or_empty,
-                                               const StoreOptions& options = {});
+StoreResult<std::unique_ptr<Store>> open_store(const Utf8& url_or_empty, const StoreOptions& options = {});
 
 // Now, in seconds since 1970-01-01 UTC.
 std::int64_t now_seconds();

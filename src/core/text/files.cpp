@@ -47,9 +47,9 @@ bool is_installed_folder(std::string_view folder) {
   return folder == "/bin" || (folder.size() > 4 && folder.substr(folder.size() - 4) == "/bin");
 }
 
-std::string program_folder() { return services_in_force().program_folder(); }
+Utf8 program_folder() { return services_in_force().program_folder(); }
 
-std::string default_program_folder() {
+Utf8 default_program_folder() {
   static const std::string folder = [] {
     std::string exe = executable_folder();
     bool own = !is_installed_folder(exe) && ::access(exe.c_str(), W_OK) == 0;
@@ -58,7 +58,7 @@ std::string default_program_folder() {
   return folder;
 }
 
-std::string join_path(std::string_view folder, std::string_view name) {
+Utf8 join_path(std::string_view folder, std::string_view name) {
   std::string out(folder);
   while (!name.empty() && (name.front() == '/' || name.front() == '\\')) name.remove_prefix(1);
   if (out.empty() || out.back() != '/') out += '/';
@@ -66,13 +66,13 @@ std::string join_path(std::string_view folder, std::string_view name) {
   return out;
 }
 
-std::string program_path(std::initializer_list<std::string_view> parts) {
+Utf8 program_path(std::initializer_list<std::string_view> parts) {
   std::string path = program_folder();
   for (auto part : parts) path = join_path(path, part);
   return path;
 }
 
-Bytes read_file(const std::string& path) {
+Bytes read_file(const Utf8& path) {
   Bytes out;
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return out;
@@ -112,7 +112,7 @@ size_t write_allowance(const std::string& path) {
 
 }  // namespace
 
-void set_write_fault(std::string path_part, size_t after_bytes) {
+void set_write_fault(Utf8 path_part, size_t after_bytes) {
   std::lock_guard lock(write_fault_mutex);
   write_fault_path = std::move(path_part);
   write_fault_after = after_bytes;
@@ -139,14 +139,14 @@ FileWrite fill_and_close(std::FILE* f, const std::string& path,
 
 }  // namespace
 
-bool write_file(const std::string& path, std::initializer_list<std::string_view> pieces) {
+bool write_file(const Utf8& path, std::initializer_list<std::string_view> pieces) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   return f && fill_and_close(f, path, pieces) == FileWrite::Written;
 }
 
-bool write_file(const std::string& path, std::string_view bytes) { return write_file(path, {bytes}); }
+bool write_file(const Utf8& path, std::string_view bytes) { return write_file(path, {bytes}); }
 
-WholeFile::WholeFile(std::string path)
+WholeFile::WholeFile(Utf8 path)
     : path_(std::move(path)), temp_(path_ + ".tmp"), file_(std::fopen(temp_.c_str(), "wb")) {}
 
 WholeFile::~WholeFile() {
@@ -163,24 +163,24 @@ FileWrite WholeFile::commit(std::initializer_list<std::string_view> pieces) {
   return result;
 }
 
-bool replace_file(const std::string& path, std::initializer_list<std::string_view> pieces) {
+bool replace_file(const Utf8& path, std::initializer_list<std::string_view> pieces) {
   return WholeFile(path).commit(pieces) == FileWrite::Written;
 }
 
-bool replace_file(const std::string& path, std::string_view bytes) { return replace_file(path, {bytes}); }
+bool replace_file(const Utf8& path, std::string_view bytes) { return replace_file(path, {bytes}); }
 
-FileWrite replace_file_telling(const std::string& path, std::string_view bytes) {
+FileWrite replace_file_telling(const Utf8& path, std::string_view bytes) {
   return WholeFile(path).commit({bytes});
 }
 
-bool file_exists(const std::string& path) {
+bool file_exists(const Utf8& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0;
 }
 
-bool make_dir(const std::string& path) { return ::mkdir(path.c_str(), 0755) == 0; }
+bool make_dir(const Utf8& path) { return ::mkdir(path.c_str(), 0755) == 0; }
 
-bool ensure_empty_files(const std::string& folder, std::initializer_list<std::string_view> names) {
+bool ensure_empty_files(const Utf8& folder, std::initializer_list<std::string_view> names) {
   struct stat st;
   if (::stat(folder.c_str(), &st) != 0 && !make_dir(folder)) return false;
   bool all = true;
@@ -195,16 +195,14 @@ bool ensure_empty_files(const std::string& folder, std::initializer_list<std::st
   return all;
 }
 
-bool file_is_empty(const std::string& path) {
+bool file_is_empty(const Utf8& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) != 0 || st.st_size == 0;
 }
 
-bool move_file(const std::string& from, const std::string& to) {
-  return std::rename(from.c_str(), to.c_str()) == 0;
-}
+bool move_file(const Utf8& from, const Utf8& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
 
-bool rename_no_replace(const std::string& from, const std::string& to) {
+bool rename_no_replace(const Utf8& from, const Utf8& to) {
   // A hard link fails when the target exists, so nothing is ever replaced; then drop the old name.
   if (::link(from.c_str(), to.c_str()) == 0) return ::unlink(from.c_str()) == 0;
   if (errno == EEXIST) return false;
@@ -239,13 +237,13 @@ void TextFile::close() {
   file_ = nullptr;
 }
 
-TextFile open_file(const std::string& path, FileMode mode) {
+TextFile open_file(const Utf8& path, FileMode mode) {
   // Indexed by FileMode: Read, Write, ReadWrite, Overwrite, Append, AppendReadWrite.
   static const char* const kModes[] = {"rb", "r+b", "r+b", "wb", "ab", "a+b"};
   return TextFile(std::fopen(path.c_str(), kModes[static_cast<int>(mode)]));
 }
 
-std::string desktop_folder() {
+Utf8 desktop_folder() {
   const char* home = std::getenv("HOME");
   if (home && *home) {
     for (const char* name : {"/Desktop", "/桌面"}) {
