@@ -5,7 +5,6 @@
 # The plain parts' folders and the request layer are looked at, with the results store, the file
 # functions and the command line's input and output; window, page and registry headers are the
 # controls' side and are left out.
-
 set -euo pipefail
 cd "$(dirname "$0")/.."
 DIRS=(src/content src/dns src/domains src/links src/monitor src/research src/core/http)
