@@ -681,7 +681,12 @@ class FaultsTest : public QObject {
         clock.start();
         click(control<QAbstractButton>(root, tool.start));
         if (tool.runs_until_stopped) {
-          QVERIFY2(wait_until([&] { return tool.shows[o](root, hooks); }, 60000), qPrintable(where));
+          // Stopped once a request is under way: the requests started finish and the last one's
+          // outcome stays. (Waiting to see the outcome first could miss it: the next pass may
+          // overwrite the row before the window shows it.)
+          QVERIFY2(
+              wait_until([&] { return server.request_count() > 0 || tool.shows[o](root, hooks); }, 60000),
+              qPrintable(where));
           click(control<QAbstractButton>(root, tool.stop));
         }
         QVERIFY2(wait_until([&] { return idle(root); }, 60000), qPrintable(where));
