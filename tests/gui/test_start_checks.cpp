@@ -11,6 +11,7 @@
 
 #include "core/http/endpoints.h"
 #include "fakes/fake_server.h"
+#include "gui/gbk_qt.h"
 #include "gui/line_box.h"
 #include "gui/report_list.h"
 #include "gui/support/gui_test.h"
@@ -193,8 +194,7 @@ std::function<QString()> leave_results(QWidget* root, const char* name) {
   if (auto* list = root->findChild<ReportList*>(QString::fromUtf8(name))) {
     list->lv_insert_row(-1, "1");
     list->lv_set_cell(0, list->report_model()->columnCount() - 1, "earlier");
-    return
-        [list] { return QString::number(list->lv_row_count()) + QString::fromUtf8(list->lv_get_cell(0, 0)); };
+    return [list] { return QString::number(list->lv_row_count()) + from_gbk(list->lv_get_cell(0, 0)); };
   }
   auto* box = control<LineBox>(root, name);
   paste(box, QStringLiteral("1---earlier.cn状态:OK---标题：earlier\n"));
