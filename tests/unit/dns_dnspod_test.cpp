@@ -19,7 +19,9 @@ namespace {
 class DnspodClientTest : public ::testing::Test {
  protected:
   void SetUp() override { site.console.add_account("user@example.com", "p&ss=1+2%3"); }
-  void login() { ASSERT_EQ(client.login(job, "user%40example.com", "  p&ss=1+2%3 ").result, DnsLogin::Succeeded); }
+  void login() {
+    ASSERT_EQ(client.login(job, "user%40example.com", "  p&ss=1+2%3 ").result, DnsLogin::Succeeded);
+  }
 
   test::FreshServices<> services;
   Job job;  // the job every request of a test works for
@@ -247,17 +249,15 @@ TEST(DnspodDomainList, RecordCountEdgeCases) {
 TEST_F(DnspodClientTest, RemovalAnswers) {
   login();
   std::string id = site.console.add_domain("user@example.com", "gone.com");
-  EXPECT_TRUE(
-      dnspod_removed(client.api_post(job, "/Api/Domain.Remove", dnspod_remove_body(id))));
+  EXPECT_TRUE(dnspod_removed(client.api_post(job, "/Api/Domain.Remove", dnspod_remove_body(id))));
   EXPECT_EQ(site.console.domain("gone.com").id, "");
-  EXPECT_FALSE(
-      dnspod_removed(client.api_post(job, "/Api/Domain.Remove", dnspod_remove_body(id))));
+  EXPECT_FALSE(dnspod_removed(client.api_post(job, "/Api/Domain.Remove", dnspod_remove_body(id))));
   EXPECT_EQ(utf8(dnspod_removed_line("gone.com")), "gone.com--成功-删除\r\n");
 }
 
 TEST_F(DnspodClientTest, RequestsWithoutSessionAreRefused) {
   // No login: the console refuses the API whatever the body.
-  EXPECT_FALSE(dnspod_succeeded(
-      client.api_post(job, "/Api/Domain.Create", dnspod_create_domain_body("a.com"))));
+  EXPECT_FALSE(
+      dnspod_succeeded(client.api_post(job, "/Api/Domain.Create", dnspod_create_domain_body("a.com"))));
   EXPECT_EQ(site.console.domain("a.com").id, "");
 }

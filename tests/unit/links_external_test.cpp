@@ -119,10 +119,8 @@ TEST(LinksExternal, PassesGoRoundTheTemplatesUntilWoundDownAndReportEveryRequest
     }
   } rows;
   LinkTotals totals;
-  const LinkPassOptions options{{server.base_url() + "/a?site={$url}", server.base_url() + "/b"},
-                                {"x.cn"},
-                                [] { return 2; },
-                                &totals};
+  const LinkPassOptions options{
+      {server.base_url() + "/a?site={$url}", server.base_url() + "/b"}, {"x.cn"}, [] { return 2; }, &totals};
   EXPECT_EQ(run_job(rows.job, [&] { run_link_passes(rows.job, options, rows); }).end, JobEnd::Stopped);
   EXPECT_GE(rows.requests[0], 4);  // pass after pass over both templates
   EXPECT_GE(rows.requests[1], 4);
