@@ -10,18 +10,18 @@
 namespace tessaly {
 
 void register_dns_tools(ToolRegistry& tools, DnspodClient& dnspod, Dns51Client& dns51) {
-  tools.add({.page = 1, .create = [&dnspod](QWidget* p) -> QWidget* { return new DnspodPage(dnspod, p); }});
-  tools.add({.page = 5, .create = [&dns51](QWidget* p) -> QWidget* { return new Dns51Page(dns51, p); }});
+  tools.add({.page = 1, .create = make_tool<DnspodPage>(dnspod)});
+  tools.add({.page = 5, .create = make_tool<Dns51Page>(dns51)});
   tools.add({.window = Dns51ManagerWindow::kWindow,
              .title = "51dns获取域名记录|批量删除域名记录",
              .width = 565,
              .height = 477,
-             .create = [&dns51](QWidget* p) -> QWidget* { return new Dns51ManagerWindow(dns51, p); }});
+             .create = make_tool<Dns51ManagerWindow>(dns51)});
   tools.add({.window = DnspodManagerWindow::kWindow,
              .title = "dnspod域名管理",
              .width = 755,
              .height = 492,
-             .create = [&dnspod](QWidget* p) -> QWidget* { return new DnspodManagerWindow(dnspod, p); }});
+             .create = make_tool<DnspodManagerWindow>(dnspod)});
 }
 
 }  // namespace tessaly

@@ -34,6 +34,13 @@ struct ToolEntry {
   std::function<QWidget*(QWidget* parent)> create{};
 };
 
+// A ToolEntry::create that makes a W from the services the registry hands it (held by
+// reference: they outlive every window) and the parent: `make_tool<W>(store_service)`.
+template <class W, class... Services>
+std::function<QWidget*(QWidget* parent)> make_tool(Services&... services) {
+  return [&services...](QWidget* parent) -> QWidget* { return new W(services..., parent); };
+}
+
 // The table of tools of one program: each tool folder adds its entries (its registry file,
 // given the services its tools need); the shell builds the toolbox, the pages and the tool windows
 // from them.

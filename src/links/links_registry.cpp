@@ -9,19 +9,18 @@
 namespace tessaly {
 
 void register_links_tools(ToolRegistry& tools, LinkTotals& link_totals) {
-  tools.add(
-      {.window = ExternalLinksWindow::kWindow,
-       .title = "超级外链工具",
-       .width = 710,
-       .height = 482,
-       .buttons = {{"分组框32", 0, "按钮超级外链工具", "超级外链工具-蜘蛛池"}},
-       .create = [&link_totals](QWidget* p) -> QWidget* { return new ExternalLinksWindow(link_totals, p); }});
+  tools.add({.window = ExternalLinksWindow::kWindow,
+             .title = "超级外链工具",
+             .width = 710,
+             .height = 482,
+             .buttons = {{"分组框32", 0, "按钮超级外链工具", "超级外链工具-蜘蛛池"}},
+             .create = make_tool<ExternalLinksWindow>(link_totals)});
   tools.add({.window = CrawlerBrowserWindow::kWindow,
              .title = "",
              .width = 1347,
              .height = 867,
              .buttons = {{"分组框32", 1, "按钮10", "模拟蜘蛛浏览器"}},
-             .create = [](QWidget* p) -> QWidget* { return new CrawlerBrowserWindow(p); }});
+             .create = make_tool<CrawlerBrowserWindow>()});
 }
 
 }  // namespace tessaly
