@@ -56,9 +56,9 @@ QUrl origin_of(const StoredCookie& s) {
 }
 
 // Copies every change of either store into the other. The request layer's store (that of the
-// network in force) reports changes from any thread without saying what changed; its reports are gathered
-// into one comparison on the window thread. The mirror keeps a change applied from one side from bouncing
-// back.
+// network in force) reports changes from any thread without saying what changed; its reports are
+// gathered into one comparison on the window thread. The mirror keeps a change applied from one
+// side from bouncing back.
 class CookieBridge : public QObject {
  public:
   CookieBridge(QWebEngineCookieStore* browser, QObject* parent) : QObject(parent), browser_(browser) {

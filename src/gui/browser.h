@@ -1,9 +1,9 @@
 #pragma once
 // The embedded browsers. Every browser control shows its pages through one shared profile:
-// - its cookies are the request layer's cookie store (that of the network in force), bridged both
-//   ways through the two stores' change notifications, so a login made in a browser is sent by later requests
-//   made without a cookie jar, a cookie such a request received is seen by the pages, and a site's cookies
-//   cleared on one side (a DNS console logout) are gone from the other;
+// - its cookies are the request layer's cookie store (that of the network in force), bridged
+//   both ways through the two stores' change notifications, so a login made in a browser is sent
+//   by later requests made without a cookie jar, a cookie such a request received is seen by the
+//   pages, and a site's cookies cleared on one side (a DNS console logout) are gone from the other;
 // - its User-Agent is the engine's own (the crawler-identity browser poses as a crawler in a
 //   profile of its own, so no other browser ever carries that identity);
 // - it keeps nothing on disk and caches no responses, so every load asks the site again, as the

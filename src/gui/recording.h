@@ -1,10 +1,10 @@
 #pragma once
 // Window runs recorded into the results store, beside what the windows show. Every window
 // records into the program's store service (CoreServices::store(): the store database.conf
-// names, else the default file, opened on first use). A run's body makes a WindowRecording on its worker and
-// hands run() to the tool's recording sink (monitor/recording.h); when the body ends, the run is ended as the
-// job ended (done, stopped or failed), and when the store could not keep it one message box says why. The
-// tool's own results are never touched by any of this.
+// names, else the default file, opened on first use). A run's body makes a WindowRecording on its
+// worker and hands run() to the tool's recording sink (monitor/recording.h); when the body ends,
+// the run is ended as the job ended (done, stopped or failed), and when the store could not keep
+// it one message box says why. The tool's own results are never touched by any of this.
 #include "core/store/store_service.h"
 
 namespace tessaly {

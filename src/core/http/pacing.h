@@ -2,9 +2,10 @@
 // Pacing of requests for jobs that ask for it (RequestPacing in core/jobs/job.h): a schedule per
 // host, kept by the network in force (network.h), that spaces the requests of every paced job to
 // that host, and retries of answers 429 ("too many requests") and 503 ("unavailable") after the
-// wait the service names in Retry-After. A refusal pushes the host's schedule back, so every worker of every
-// paced job holds back from that host, not only the one that was refused. Both request faces go through here;
-// a job that paces nothing (the default) sends each request at once, exactly once.
+// wait the service names in Retry-After. A refusal pushes the host's schedule back, so every
+// worker of every paced job holds back from that host, not only the one that was refused. Both
+// request faces go through here; a job that paces nothing (the default) sends each request at
+// once, exactly once.
 #include <ctime>
 #include <string>
 #include <string_view>
