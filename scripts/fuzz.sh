@@ -20,7 +20,9 @@ elif [[ "${1:-}" =~ ^[0-9]+$ ]]; then
 fi
 
 build="${FUZZ_BUILD_DIR:-build-fuzz}"
-export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}" CCACHE_BASEDIR="$root"
+# The build folder's path (held by the debug information) stays out of the cache keys, so that a
+# clone elsewhere (CI's) reuses what an earlier build of the same sources compiled.
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}" CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
 if [ ! -f "$build/build.ninja" ]; then
   CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTESSALY_FUZZ=ON -DTESSALY_BUILD_TESTS=OFF -DTESSALY_BUILD_BENCH=OFF -DTESSALY_WERROR=OFF >/dev/null

@@ -25,6 +25,7 @@ if [ ! -x "$ROOT/usr/bin/apt-get" ]; then
 fi
 mounts=(proc sys dev dev/pts dev/shm)
 cleanup() {
+  [ -n "${fake_stdin:-}" ] && exec {fake_stdin}>&- || true
   [ -n "${fake_pid:-}" ] && kill "$fake_pid" 2>/dev/null || true
   for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do umount -l "$ROOT/${mounts[$i]}" 2>/dev/null || true; done
 }
@@ -56,8 +57,12 @@ as_user 'ls -d ~/.local/share/Tessaly'
 
 step "tessaly-cli inclusion --format jsonl against the fake services"
 rm -f "$ROOT/tmp/endpoints.conf"
-sleep 3600 | "${BUILD_DIR:-build}/tests/fake_services" "$ROOT/tmp/endpoints.conf" &
+# The fake answers until its standard input closes: a pipe this script holds open, so that
+# nothing of it outlives the script.
+rm -f "$ROOT/tmp/fake-stdin" && mkfifo "$ROOT/tmp/fake-stdin"
+"${BUILD_DIR:-build}/tests/fake_services" "$ROOT/tmp/endpoints.conf" <"$ROOT/tmp/fake-stdin" &
 fake_pid=$!
+exec {fake_stdin}>"$ROOT/tmp/fake-stdin"
 for _ in $(seq 100); do [ -s "$ROOT/tmp/endpoints.conf" ] && break; sleep 0.1; done
 cat "$ROOT/tmp/endpoints.conf"
 set +e

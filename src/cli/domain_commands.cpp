@@ -4,7 +4,7 @@
 #include "domains/access_test.h"
 #include "domains/domain_info.h"
 #include "domains/ip_lookup.h"
-#include "domains/whois_dates.h"
+#include "core/text/dates.h"
 #include "monitor/recording.h"
 
 namespace tessaly::cli {

@@ -1,10 +1,10 @@
 #include "monitor/alerts.h"
 
 #include <algorithm>
-#include <chrono>
 #include <map>
 
 #include "core/text/charset.h"
+#include "core/text/dates.h"
 #include "monitor/monitor.h"
 
 namespace tessaly::monitor {
@@ -80,11 +80,11 @@ class Evaluation {
     if (!rule) return;
     auto last = newest(h, 1, with_values);
     if (last.empty()) return;
-    const std::optional<std::int64_t> expires = parse_date(last[0]->expires);
+    const std::optional<std::int64_t> expires = date_start_utc(last[0]->expires);
     if (!expires) return;
     const std::int64_t days = (*expires - (now_ - now_ % kDay)) / kDay;
     if (days > rule->value) return;
-    const std::string date = utf8(last[0]->expires);
+    const std::string date = iso_date(last[0]->expires);
     add(h, *rule, *last[0], days >= 0 ? date + "到期，还有" + number(days) + "天" : "已于" + date + "到期");
   }
 
@@ -166,31 +166,6 @@ store::StoreResult<std::vector<Alert>> find_alerts(store::Store& store, std::int
   std::vector<Alert> alerts = evaluate_alerts(rules.value, input, now);
   std::erase_if(alerts, [&](const Alert& a) { return a.at < since; });
   return {std::move(alerts), ""};
-}
-
-std::optional<std::int64_t> parse_date(const Text& text) {
-  // The first three runs of digits: a four-digit year, then month and day of one or two digits,
-  // each apart by a short separator ("-", "/", ".", "年", "月").
-  int parts[3] = {};
-  int found = 0;
-  std::size_t i = 0;
-  while (found < 3 && i < text.size()) {
-    std::size_t start = i;
-    while (i < text.size() && (text[i] < '0' || text[i] > '9')) ++i;
-    if (found > 0 && (i - start == 0 || i - start > 3)) return std::nullopt;
-    std::size_t digits = i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-    const std::size_t length = i - digits;
-    if (length == 0) break;
-    if ((found == 0 && length != 4) || (found > 0 && length > 2)) return std::nullopt;
-    parts[found++] = std::stoi(text.substr(digits, length));
-  }
-  if (found < 3) return std::nullopt;
-  using namespace std::chrono;
-  const year_month_day date{year{parts[0]}, month{static_cast<unsigned>(parts[1])},
-                            day{static_cast<unsigned>(parts[2])}};
-  if (!date.ok()) return std::nullopt;
-  return static_cast<std::int64_t>(sys_days(date).time_since_epoch().count()) * kDay;
 }
 
 }  // namespace tessaly::monitor

@@ -47,8 +47,4 @@ std::vector<Alert> evaluate_alerts(const std::vector<store::AlertRule>& rules, c
 store::StoreResult<std::vector<Alert>> find_alerts(store::Store& store, std::int64_t now,
                                                    std::int64_t since = 0);
 
-// A date as a whois page shows it ("2030-04-05", "2030/4/5", "2030年04月05日", with or without a
-// time after it): midnight UTC of that day; nullopt when it holds no such date.
-std::optional<std::int64_t> parse_date(const Text& text);
-
 }  // namespace tessaly::monitor

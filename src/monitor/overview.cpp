@@ -6,6 +6,7 @@
 
 #include "core/http/http.h"
 #include "core/text/charset.h"
+#include "core/text/dates.h"
 #include "core/text/records.h"
 
 namespace tessaly::monitor {
@@ -24,14 +25,8 @@ Text access_text(const std::optional<ItemResult>& last) {
 }
 
 Text expiry_text(const Text& expires) {
-  const std::optional<std::int64_t> day = parse_date(expires);
-  if (!day) return expires;
-  const std::time_t t = static_cast<std::time_t>(*day);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char text[16];
-  std::strftime(text, sizeof text, "%Y-%m-%d", &tm);
-  return text;
+  Text iso = iso_date(expires);
+  return iso.empty() ? expires : iso;
 }
 
 // The exports' fields of a row, in the order of their columns.

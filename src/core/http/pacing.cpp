@@ -1,8 +1,9 @@
 #include "core/http/pacing.h"
 
+#include <curl/curl.h>
+
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 
 #include "core/http/http.h"
@@ -25,28 +26,11 @@ bool refused(const transport::Result& r) {
   return r.outcome == transport::Outcome::Done && (r.status == 429 || r.status == 503);
 }
 
-long long parse_http_date(std::string_view value, std::time_t now) {
-  // IMF-fixdate: "Sun, 06 Nov 1994 08:49:37 GMT" (read without the locale's month names).
-  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  std::string text(value);
-  char month[4] = {};
-  int day = 0, year = 0, hour = 0, minute = 0, second = 0;
-  if (std::sscanf(text.c_str(), "%*3s, %d %3s %d %d:%d:%d", &day, month, &year, &hour, &minute, &second) != 6)
-    return -1;
-  int m = -1;
-  for (int i = 0; i < 12; ++i)
-    if (std::string_view(month) == kMonths[i]) m = i;
-  if (m < 0 || day < 1 || day > 31 || year < 1970 || hour > 23 || minute > 59 || second > 60) return -1;
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = m;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
-  std::time_t at = timegm(&tm);
-  if (at == static_cast<std::time_t>(-1)) return -1;
+// An HTTP date (IMF-fixdate, RFC 850 or asctime form) as the wait until then; -1 when the value
+// is no date.
+long long wait_until_http_date(const std::string& value, std::time_t now) {
+  const std::time_t at = curl_getdate(value.c_str(), nullptr);
+  if (at < 0) return -1;
   return at <= now ? 0 : static_cast<long long>(at - now) * 1000;
 }
 
@@ -61,7 +45,7 @@ long long retry_after_ms(std::string_view head, std::time_t now) {
       if (value.size() > 9) return -1;  // beyond any wait worth honouring
       return std::stoll(value) * 1000;
     }
-    return parse_http_date(value, now);
+    return wait_until_http_date(value, now);
   }
   return -1;
 }
