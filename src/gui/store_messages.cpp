@@ -35,7 +35,7 @@ QString kind_text(const Utf8& error, const Utf8& location, const QString& again)
       {{QStringLiteral("is full")}, "存放%1的磁盘已满。请腾出磁盘空间，%2。"},
       {{QStringLiteral("read-only")}, "%1是只读的。请给这个文件和它所在的文件夹写权限，%2。"},
       {{QStringLiteral("newer version")},
-       "%1是更新版本的本程序写的，这个版本读不了。请把本程序升级到最新版本。"},
+       "%1是更新版本的本程序写的，这个版本读不了。请把本程序升级到最新版本，%2。"},
       {{QStringLiteral("unknown kind of store")},
        "database.conf里的数据库地址%1无法识别。请写成 "
        "postgresql://用户@服务器/数据库，或者一个SQLite文件的路径，"

@@ -263,6 +263,7 @@ class DomainInfoTest : public QObject {
     QCOMPARE(h->visualIndex(6), 1);  // beside the domain
     QVERIFY(h->sectionViewportPosition(6) + h->sectionSize(6) <= x.rows->viewport()->width());
     QVERIFY(h->sectionSize(6) >= h->sectionSizeHint(6));  // widened to its header
+    save_screenshot(x.w, "whois-1280");
   }
 
   void unwritable_exports_are_reported() {

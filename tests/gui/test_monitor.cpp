@@ -447,6 +447,7 @@ class MonitorTest : public QObject {
       QVERIFY2(column_in_view(domains, column), title);
     }
     QVERIFY(control<QLineEdit>(w, "编辑框筛选")->width() >= 150);
+    save_screenshot(w, "monitor-1280");
   }
 
   // A store that cannot be read is said in Chinese, naming the file or server and the next step;
@@ -502,7 +503,7 @@ class MonitorTest : public QObject {
       process_events_briefly();
       QVERIFY2(w->minimumSizeHint().width() <= 1280,
                qPrintable(QString::number(w->minimumSizeHint().width())));
-      QVERIFY(w->frameGeometry().width() <= 1280);
+      QCOMPARE(w->width(), 1280);  // not widened by the message
       QVERIFY(status->width() < 1280);
       save_screenshot(w, "monitor-store-error");
       w->close();
