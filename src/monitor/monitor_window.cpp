@@ -275,9 +275,8 @@ MonitorWindow::MonitorWindow(store::StoreService& store_service, QWidget* parent
   inclusion_chart_ = make_chart(charts_page, "图表收录", QStringLiteral("收录走势"), &inclusion_holder);
   access_chart_ = make_chart(charts_page, "图表访问", QStringLiteral("访问走势"), &access_holder);
   // Beside the charts: when the site's title and its whois record changed.
-  timeline_ =
-      make_report_list(charts_page, "超级列表框变化",
-                       {{QStringLiteral("时间"), 110}, {QStringLiteral("标题和域名信息的变化"), 200}});
+  timeline_ = make_report_list(charts_page, "超级列表框变化",
+                               {{QStringLiteral("日期"), 84}, {QStringLiteral("标题和域名信息的变化"), 220}});
   timeline_->set_checkable(false);
   auto* charts = new QWidget(charts_page);
   auto* charts_column = new QVBoxLayout(charts);
@@ -289,7 +288,7 @@ MonitorWindow::MonitorWindow(store::StoreService& store_service, QWidget* parent
   beside->addWidget(timeline_);
   beside->setStretchFactor(0, 3);
   beside->setStretchFactor(1, 1);
-  beside->setSizes({420, 200});
+  beside->setSizes({380, 220});
   auto* charts_layout = new QVBoxLayout(charts_page);
   charts_layout->setContentsMargins(4, 4, 4, 4);
   charts_layout->addWidget(history_title_);
@@ -340,7 +339,7 @@ MonitorWindow::MonitorWindow(store::StoreService& store_service, QWidget* parent
   upper->addWidget(side);
   upper->setStretchFactor(0, 3);
   upper->setStretchFactor(1, 2);
-  upper->setSizes({680, 500});
+  upper->setSizes({600, 580});
   auto* lower = new QSplitter(Qt::Vertical, this);
   lower->addWidget(upper);
   lower->addWidget(alerts_);
@@ -626,7 +625,7 @@ void MonitorWindow::show_history(int row) {
     history->last_ms = last;
     for (const monitor::TimelineEvent& e : monitor::domain_timeline(found.value))
       history->timeline.push_back(
-          {qtext(monitor::local_time_text(e.at)),
+          {qtext(monitor::local_time_text(e.at)).left(10),  // the day: checks run daily
            (e.kind == monitor::TimelineEvent::Kind::Title ? QStringLiteral("网站标题：")
                                                           : QStringLiteral("域名信息：")) +
                qtext(e.text)});

@@ -319,7 +319,8 @@ TEST_P(StoreContract, TheNewestResultIsTheHighestIdAndTheLatestTime) {
   auto store = open();
   auto none = store->newest();
   ASSERT_TRUE(none.ok()) << none.error;
-  EXPECT_EQ(std::pair(none.value.id, none.value.at), std::pair<std::int64_t, std::int64_t>(0, 0));
+  EXPECT_EQ(none.value.id, 0);
+  EXPECT_EQ(none.value.at, 0);
   const RunId run = store->begin_run(Tool::Inclusion, "m", 50).value;
   ASSERT_TRUE(store->write_results({inclusion("a.com", 300, 1, Outcome::Result, run)}).ok());
   ASSERT_TRUE(store->write_results({inclusion("b.com", 200, 1, Outcome::Failed, run)}).ok());
