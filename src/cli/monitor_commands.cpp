@@ -9,6 +9,7 @@
 #include "cli/command.h"
 #include "core/text/charset.h"
 #include "monitor/alerts.h"
+#include "monitor/monitor.h"
 #include "monitor/overview.h"
 
 namespace tessaly::cli {
@@ -23,7 +24,7 @@ const Option kDbOption{"db", "URL", "the results store (default: database.conf, 
 const Option kSinceOption{"since", "AGE", "only what came in the last AGE: 1d, 12h, 30m, 2w (default: all)"};
 const Option kMaxAgeOption{
     "max-age", "AGE", "exit status 4 when the newest result is older than AGE (default 36h; 0: any age)"};
-constexpr std::int64_t kDefaultMaxAge = 36 * 3600;
+constexpr std::int64_t kDefaultMaxAge = monitor::kStaleAfterSeconds;  // as the window warns
 
 // An option's AGE in seconds (a number alone counts days); `fallback` without the option.
 std::int64_t age_seconds(const Args& args, const char* option, std::int64_t fallback) {

@@ -298,6 +298,7 @@ class MonitorTest : public QObject {
     // The timeline beside the charts: b.com's one title.
     auto* timeline = control<ReportList>(w, "超级列表框变化");
     QCOMPARE(column_of(timeline, 1), sl({"网站标题：乙站"}));
+    QVERIFY(drain_posted_events());  // the charts lay their axes out again
     save_screenshot(w, "monitor");
     // An alert picks its domain, and the charts follow.
     click_row(control<ReportList>(w, "超级列表框报警"), 0);
