@@ -23,23 +23,28 @@ struct Context {
   long long items = 0;
   // The results store (--db, --no-record); null for commands without one.
   store::StoreService* store = nullptr;
-  // The command's own exit status for a run that is done, when it is not 0 (alerts found: 3).
+  // The command's own exit status for a run that is done, when it is not 0 (alerts found: 3,
+  // no fresh data: 4).
   int status = 0;
+  // The run's results could not all be recorded (the exit status is then 1: a scheduled run
+  // that drops standard error must not lose its history silently).
+  bool recording_failed = false;
 };
 
 // A network command's run recorded into the results store beside its output: made before the
 // tool starts, its run() goes to the tool's recording sink; when the command's body ends, the
-// run ends as the job did, and a store that could not keep it is named on standard error (the
-// exit status stays the tool's).
+// run ends as the job did, and a store that could not keep it is named on standard error with
+// why, and the command exits with status 1 (its output stays the tool's).
 class Recording {
  public:
-  Recording(Context& c, store::Tool tool) : run_(c.store, tool, &c.job) {}
+  Recording(Context& c, store::Tool tool) : context_(c), run_(c.store, tool, &c.job) {}
   ~Recording();
   Recording(const Recording&) = delete;
   Recording& operator=(const Recording&) = delete;
   store::RunRecording& run() { return run_; }
 
  private:
+  Context& context_;
   store::RunRecording run_;
 };
 

@@ -1,7 +1,8 @@
 // tessaly-cli: the workbench's tools without a window, for scheduled runs. One subcommand per
 // tool; each runs the tool's plain part as one job (Ctrl-C stops it at its next checkpoint).
-// Exit status: 0 done, 1 some items failed (standard error says which), 2 bad usage, 3 alerts
-// found (alerts), 130 stopped by Ctrl-C or SIGTERM.
+// Exit status: 0 done, 1 some items failed or the results were not recorded (standard error
+// says which), 2 bad usage, 3 alerts found (alerts), 4 no fresh data (alerts), 130 stopped by
+// Ctrl-C or SIGTERM.
 #include <signal.h>
 #include <unistd.h>
 
@@ -73,8 +74,10 @@ void print_usage(const std::vector<Command>& commands) {
   }
   std::printf(
       "\n'tessaly-cli COMMAND --help' lists a command's options.\n"
-      "Exit status: 0 done, 1 some items failed (listed on standard error), 2 bad usage,\n"
-      "3 alerts found (alerts), 130 stopped (Ctrl-C).\n");
+      "Exit status: 0 done, 1 some items failed or were not recorded (listed on standard\n"
+      "error), 2 bad usage, 3 alerts found (alerts), 4 no fresh data (alerts),\n"
+      "130 stopped (Ctrl-C).\n"
+      "'tessaly-cli --version' shows the program folder and the results store in use.\n");
 }
 
 void print_command_help(const Command& c) {
@@ -206,7 +209,7 @@ int run(const Command& command, const std::vector<std::string>& words) {
     case JobEnd::Done:
       break;
   }
-  if (failed_items) return kItemsFailed;
+  if (failed_items || context.recording_failed) return kItemsFailed;
   return context.status;
 }
 
@@ -216,8 +219,10 @@ namespace tessaly::cli {
 
 Recording::~Recording() {
   const store::StoreStatus status = run_.end();
-  if (!status.ok())
-    std::fprintf(stderr, "tessaly-cli: results not recorded in the store: %s\n", status.error.c_str());
+  if (status.ok()) return;
+  context_.recording_failed = true;
+  std::fprintf(stderr, "tessaly-cli: results not recorded in the store (%s): %s\n",
+               context_.store->location().c_str(), status.error.c_str());
 }
 
 }  // namespace tessaly::cli
@@ -235,7 +240,12 @@ int main(int argc, char** argv) {
     return kDone;
   }
   if (name == "--version") {
-    std::printf("tessaly-cli %s\n", kVersion);
+    // Which copy runs, and where it keeps its files: a portable copy keeps them beside itself,
+    // an installed one in the per-user data folder.
+    const std::string program = executable_folder();
+    std::printf("tessaly-cli %s\nprogram: %s (%s)\nprogram folder: %s\nresults store: %s\n", kVersion,
+                program.c_str(), is_installed_folder(program) ? "installed" : "portable",
+                program_folder().c_str(), store::store_location(store::store_address({})).c_str());
     return kDone;
   }
   auto it = std::find_if(commands.begin(), commands.end(), [&](const Command& c) { return name == c.name; });

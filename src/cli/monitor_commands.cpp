@@ -1,27 +1,35 @@
 // The monitoring on the command line, over the results store the network commands record into:
-// the alerts (for cron to mail: exit status 3 when there are any), an item's history, and
-// pruning old results.
+// the alerts (for cron to mail: exit status 3 when there are any, 4 when the store holds no
+// fresh data, so that a stopped schedule is never taken for an all-clear), an item's history,
+// and pruning old results.
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 
 #include "cli/command.h"
 #include "core/text/charset.h"
 #include "monitor/alerts.h"
+#include "monitor/monitor.h"
 #include "monitor/overview.h"
 
 namespace tessaly::cli {
 namespace {
 
 constexpr int kAlertsFound = 3;
+constexpr int kNoFreshData = 4;
+constexpr int kNoRecords = 1;
 constexpr std::int64_t kDay = 86'400;
 
 const Option kDbOption{"db", "URL", "the results store (default: database.conf, else results.db)"};
 const Option kSinceOption{"since", "AGE", "only what came in the last AGE: 1d, 12h, 30m, 2w (default: all)"};
+const Option kMaxAgeOption{
+    "max-age", "AGE", "exit status 4 when the newest result is older than AGE (default 36h; 0: any age)"};
+constexpr std::int64_t kDefaultMaxAge = monitor::kStaleAfterSeconds;  // as the window warns
 
-// --since as a time: AGE before now (a number alone counts days); 0 without the option.
-std::int64_t since_time(const Args& args, std::int64_t now) {
-  if (!args.has("since")) return 0;
-  const std::string text = args.value("since");
+// An option's AGE in seconds (a number alone counts days); `fallback` without the option.
+std::int64_t age_seconds(const Args& args, const char* option, std::int64_t fallback) {
+  if (!args.has(option)) return fallback;
+  const std::string text = args.value(option);
   static const std::pair<char, std::int64_t> kUnits[] = {
       {'s', 1}, {'m', 60}, {'h', 3600}, {'d', kDay}, {'w', 7 * kDay}};
   std::string digits = text;
@@ -36,8 +44,21 @@ std::int64_t since_time(const Args& args, std::int64_t now) {
   }
   if (digits.empty() || digits.size() > 9 ||
       !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    throw UsageError("--since takes an age such as 1d, 12h, 30m or 2w, not \"" + text + "\"");
-  return now - std::stoll(digits) * unit;
+    throw UsageError(std::string("--") + option + " takes an age such as 1d, 12h, 30m or 2w, not \"" + text +
+                     "\"");
+  return std::stoll(digits) * unit;
+}
+
+// --since as a time: AGE before now; 0 without the option.
+std::int64_t since_time(const Args& args, std::int64_t now) {
+  return args.has("since") ? now - age_seconds(args, "since", 0) : 0;
+}
+
+// An age as a person reads it: "3 days", "5 hours", "12 minutes".
+std::string age_text(std::int64_t seconds) {
+  if (seconds >= 2 * kDay) return std::to_string(seconds / kDay) + " days";
+  if (seconds >= 2 * 3600) return std::to_string(seconds / 3600) + " hours";
+  return std::to_string(std::max<std::int64_t>(seconds, 0) / 60) + " minutes";
 }
 
 // The store, opened; a store that cannot be opened fails the command (exit status 1).
@@ -56,7 +77,10 @@ T checked(store::StoreResult<T> result) {
 void run_alerts(Context& c) {
   const std::int64_t now = store::now_seconds();
   const std::int64_t since = since_time(c.args, now);
-  const std::vector<monitor::Alert> alerts = checked(monitor::find_alerts(opened_store(c), now, since));
+  const std::int64_t max_age = age_seconds(c.args, "max-age", kDefaultMaxAge);
+  store::Store& store = opened_store(c);
+  const store::NewestResult newest = checked(store.newest());
+  const std::vector<monitor::Alert> alerts = checked(monitor::find_alerts(store, now, since));
   c.out.set_columns({"time", "item", "rule", "title", "detail"});
   static const Text colon = gbk("：");
   for (const monitor::Alert& a : alerts) {
@@ -66,6 +90,22 @@ void run_alerts(Context& c) {
   }
   c.out.flush();
   c.items = static_cast<long long>(alerts.size());
+  // No alerts from no data is no all-clear: say so whatever standard error is.
+  if (newest.id == 0) {
+    std::fprintf(stderr, "tessaly-cli: no fresh data: the results store (%s) holds no results\n",
+                 store.location().c_str());
+    c.status = kNoFreshData;
+    return;
+  }
+  if (max_age > 0 && newest.at < now - max_age) {
+    std::fprintf(stderr,
+                 "tessaly-cli: no fresh data: the newest result in the results store (%s) is from %s, %s "
+                 "ago, older than %s\n",
+                 store.location().c_str(), utf8(monitor::local_time_text(newest.at)).c_str(),
+                 age_text(now - newest.at).c_str(), age_text(max_age).c_str());
+    c.status = kNoFreshData;
+    return;
+  }
   if (alerts.empty())
     note("no alerts");
   else
@@ -102,7 +142,11 @@ void run_history(Context& c) {
   }
   c.out.flush();
   c.items = static_cast<long long>(results.size());
-  if (results.empty()) note("no results recorded for " + utf8(item));
+  if (results.empty()) {
+    std::fprintf(stderr, "tessaly-cli: no records of %s%s in the results store (%s)\n", utf8(item).c_str(),
+                 since ? " in that time" : "", store.location().c_str());
+    c.status = kNoRecords;
+  }
 }
 
 void run_prune(Context& c) {
@@ -123,14 +167,16 @@ void add_monitor_commands(std::vector<Command>& commands) {
   const char* group = "Monitoring (the results the network commands record)";
   commands.push_back({"alerts",
                       group,
-                      "the alerts of the recorded results (exit status 3 when there are any)",
-                      {kSinceOption, kDbOption},
+                      "the alerts of the recorded results (exit status 3 when there are any, 4 "
+                      "when no fresh data)",
+                      {kSinceOption, kMaxAgeOption, kDbOption},
                       run_alerts,
                       false,
                       false});
   commands.push_back({"history",
                       group,
-                      "every recorded result of one domain, keyword or URL, oldest first",
+                      "every recorded result of one domain, keyword or URL, oldest first (exit "
+                      "status 1 when there is none)",
                       {kSinceOption, kDbOption},
                       run_history,
                       false,

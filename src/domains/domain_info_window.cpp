@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QVBoxLayout>
 
 #include "core/text/files.h"
@@ -13,6 +14,7 @@
 #include "gui/input_checks.h"
 #include "gui/line_list.h"
 #include "gui/recording.h"
+#include "gui/report_list.h"
 #include "gui/worker_task.h"
 #include "monitor/recording.h"
 
@@ -111,6 +113,9 @@ DomainInfoWindow::DomainInfoWindow(store::StoreService& store_service, QWidget* 
                             {QStringLiteral("更新时间"), 100},
                             {QStringLiteral("创建时间"), 100},
                             {QStringLiteral("过期时间"), 100}});
+  // 过期时间 is what a user reads first after the domain: shown beside it, in view however wide
+  // the name servers and registrars make their columns.
+  rows_->header()->moveSection(rows_->header()->visualIndex(6), 1);
   auto* clear_rows = make_button(this, "按钮清空列表", QStringLiteral("清空列表"));
   status_ = make_list_box(this, "编辑框提示框");
   status_->setMaximumHeight(110);

@@ -4,7 +4,8 @@
 // names, else the default file, opened on first use). A run's body makes a WindowRecording on its
 // worker and hands run() to the tool's recording sink (monitor/recording.h); when the body ends,
 // the run is ended as the job ended (done, stopped or failed), and when the store could not keep
-// it one message box says why. The tool's own results are never touched by any of this.
+// it one message box says why, in Chinese (gui/store_messages.h). The tool's own results are
+// never touched by any of this.
 #include "core/store/store_service.h"
 
 namespace tessaly {
@@ -23,6 +24,7 @@ class WindowRecording {
 
  private:
   Bridge& bridge_;
+  store::StoreService& store_;
   store::RunRecording run_;
 };
 

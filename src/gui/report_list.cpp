@@ -194,8 +194,10 @@ void ReportList::content_changed(int first_row) {
 
 void ReportList::widen_columns_to_content() {
   QHeaderView* h = header();
-  const int last = model_->columnCount() - 1;
-  for (int c = 0; c < last; ++c) {  // the last column stretches to the list's edge anyway
+  // The last column shown stretches to the list's edge anyway (columns may be shown reordered).
+  const int last = h->logicalIndex(h->count() - 1);
+  for (int c = 0; c < model_->columnCount(); ++c) {
+    if (c == last) continue;
     const int wanted = std::max(sizeHintForColumn(c), h->sectionSizeHint(c));
     if (wanted > h->sectionSize(c)) h->resizeSection(c, wanted);
   }

@@ -1,6 +1,10 @@
 #include "monitor/monitor.h"
 
+#include <algorithm>
 #include <map>
+
+#include "core/text/charset.h"
+#include "core/text/text.h"
 
 namespace tessaly::monitor {
 
@@ -49,7 +53,45 @@ store::StoreResult<DomainHistory> domain_history(store::Store& store, const Text
   if (!inclusion.ok()) return {{}, inclusion.error};
   auto access = store.history(Tool::Access, domain, since);
   if (!access.ok()) return {{}, access.error};
-  return {{std::move(inclusion.value), std::move(access.value)}, ""};
+  auto whois = store.history(Tool::Whois, domain, since);
+  if (!whois.ok()) return {{}, whois.error};
+  return {{std::move(inclusion.value), std::move(access.value), std::move(whois.value)}, ""};
+}
+
+namespace {
+
+Text whois_text(const store::ItemResult& r) {
+  TextList parts;
+  auto add = [&](const char* label, const Text& value) {
+    if (!value.empty()) parts.push_back(gbk(label) + value);
+  };
+  add("注册商 ", r.registrar);
+  add("到期 ", r.expires);
+  return join_text(parts, gbk("，"));
+}
+
+}  // namespace
+
+std::vector<TimelineEvent> domain_timeline(const DomainHistory& history) {
+  std::vector<TimelineEvent> events;
+  Text title;
+  for (const store::ItemResult& r : history.access) {
+    if (!store::has_values(r.outcome) || !r.reachable.value_or(false) || r.title.empty() || r.title == title)
+      continue;
+    title = r.title;
+    events.push_back({r.at, TimelineEvent::Kind::Title, title});
+  }
+  Text record;
+  for (const store::ItemResult& r : history.whois) {
+    if (r.outcome != store::Outcome::Result) continue;
+    Text text = whois_text(r);
+    if (text.empty() || text == record) continue;
+    record = text;
+    events.push_back({r.at, TimelineEvent::Kind::Whois, std::move(text)});
+  }
+  std::stable_sort(events.begin(), events.end(),
+                   [](const TimelineEvent& a, const TimelineEvent& b) { return a.at < b.at; });
+  return events;
 }
 
 }  // namespace tessaly::monitor

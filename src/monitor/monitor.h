@@ -28,12 +28,29 @@ std::optional<std::int64_t> count_change(const store::LatestResults& latest,
 // A rate-limited check says nothing about the site.
 bool is_unreachable(const store::ItemResult& access);
 
+// How old the newest result may be before the monitoring calls its data stale (a schedule that
+// stopped): 36 hours, a day's run and half a day's grace.
+constexpr std::int64_t kStaleAfterSeconds = 36 * 3600;
+
 // A domain's history for the charts, oldest first: its inclusion results (total, 24 hours, week
-// over time) and access results (reachability over time), from `since` on.
+// over time), access results (reachability and title over time) and whois results, from `since`
+// on.
 struct DomainHistory {
-  std::vector<store::ItemResult> inclusion, access;
+  std::vector<store::ItemResult> inclusion, access, whois;
 };
 store::StoreResult<DomainHistory> domain_history(store::Store& store, const Text& domain,
                                                  std::int64_t since = 0);
+
+// A change of a domain's site title or whois record, for the timeline beside the charts.
+struct TimelineEvent {
+  enum class Kind { Title, Whois };
+  std::int64_t at = 0;
+  Kind kind = Kind::Title;
+  Text text;  // GBK: the title read ("甲站首页"), or the record ("注册商 Reg，到期 2030-04-05")
+};
+// The first title and whois record of the history and every change after, oldest first. Checks
+// that read no title or no record (failed, rate limited, unreachable) change nothing: a site
+// that is down has not changed its title.
+std::vector<TimelineEvent> domain_timeline(const DomainHistory& history);
 
 }  // namespace tessaly::monitor

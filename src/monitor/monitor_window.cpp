@@ -7,16 +7,19 @@
 #include <QDateTimeAxis>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineSeries>
 #include <QScatterSeries>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
 #include <algorithm>
+#include <iterator>
 
 #include "core/jobs/job.h"
 #include "core/store/store_service.h"
@@ -26,6 +29,7 @@
 #include "gui/gbk_qt.h"
 #include "gui/hooks.h"
 #include "gui/report_list.h"
+#include "gui/store_messages.h"
 #include "gui/worker_task.h"
 #include "monitor/alerts.h"
 #include "monitor/overview.h"
@@ -38,7 +42,9 @@ struct MonitorWindow::Overview {
   std::vector<monitor::Alert> alerts;
   std::vector<std::vector<QString>> alert_cells;
   std::vector<store::AlertRule> rules;
-  QString error;  // the store could not be read
+  store::NewestResult newest;  // what another process's recording changes
+  QString error;               // the store could not be read: in Chinese, with the next step
+  QString error_detail;        // the store's own words
 };
 
 struct MonitorWindow::History {
@@ -47,12 +53,11 @@ struct MonitorWindow::History {
   QList<QPointF> up, down;          // reachable at y = 1, unreachable at y = 0
   qint64 first_ms = 0, last_ms = 0;
   double top_total = 0, top_recent = 0;
+  std::vector<std::vector<QString>> timeline;  // time, what changed
   QString error;
 };
 
 namespace {
-
-constexpr qint64 kDayMs = 86'400'000;
 
 // The domain list's columns.
 enum Column {
@@ -89,6 +94,50 @@ constexpr RuleLayout kRuleLayouts[] = {
 
 QString qtext(const Text& gbk_text) { return from_gbk(gbk_text); }
 
+// The domain list's columns as the list shows them: the ones a user reads first come first, so
+// that they are in view in a window 1280 px wide.
+constexpr Column kShownOrder[] = {kDomain, kAlerts, kExpires, kChecked,   kTotal, kChange,
+                                  kDay,    kWeek,   kLinks,   kReachable, kTitle, kIp};
+
+// An age as a person says it: "刚刚", "12分钟前", "5小时前", "3天前".
+QString age_text(std::int64_t seconds) {
+  if (seconds < 120) return QStringLiteral("刚刚");
+  if (seconds < 2 * 3600) return QStringLiteral("%1分钟前").arg(seconds / 60);
+  if (seconds < 2 * 86'400) return QStringLiteral("%1小时前").arg(seconds / 3600);
+  return QStringLiteral("%1天前").arg(seconds / 86'400);
+}
+
+// A time axis from the local midnight before `first_ms` to a midnight after `last_ms`, with its
+// ticks a whole number of days apart: every label then names the day its tick stands on (ticks
+// spread evenly over an uneven span would label 12-06, 12-07, 12-09...).
+struct DayTicks {
+  QDateTime from, to;
+  int count = 2;
+  QString format;
+};
+DayTicks day_ticks(qint64 first_ms, qint64 last_ms) {
+  constexpr int kMostIntervals = 7;
+  static const int kSteps[] = {1, 2, 3, 7, 14, 28, 56, 91, 182, 364, 728};
+  const QDate first_day = QDateTime::fromMSecsSinceEpoch(first_ms).date();
+  const QDate last_day = QDateTime::fromMSecsSinceEpoch(std::max(first_ms, last_ms)).date();
+  const qint64 days = first_day.daysTo(last_day) + 1;
+  qint64 step = kSteps[std::size(kSteps) - 1];
+  for (int candidate : kSteps) {
+    if ((days + candidate - 1) / candidate <= kMostIntervals) {
+      step = candidate;
+      break;
+    }
+  }
+  const qint64 intervals = std::max<qint64>(1, (days + step - 1) / step);
+  DayTicks ticks;
+  ticks.from = first_day.startOfDay();
+  ticks.to = first_day.addDays(intervals * step).startOfDay();
+  ticks.count = static_cast<int>(intervals) + 1;
+  ticks.format = first_day.year() != last_day.year() || step >= 28 ? QStringLiteral("yyyy-MM-dd")
+                                                                   : QStringLiteral("MM-dd");
+  return ticks;
+}
+
 std::vector<QString> row_cells(const monitor::OverviewRow& r) {
   return {qtext(r.domain),
           qtext(r.total),
@@ -104,16 +153,31 @@ std::vector<QString> row_cells(const monitor::OverviewRow& r) {
           qtext(r.checked)};
 }
 
-QChartView* make_chart(QWidget* parent, const char* name, const QString& title) {
+// A chart with "暂无数据" over it (shown while it has nothing to draw), in one widget.
+QChartView* make_chart(QWidget* parent, const char* name, const QString& title, QWidget** holder) {
   auto* chart = new QChart;
   chart->setTitle(title);
   chart->legend()->setAlignment(Qt::AlignBottom);
-  chart->setMargins(QMargins(2, 2, 2, 2));
-  auto* view = new QChartView(chart, parent);
+  chart->setMargins(QMargins(6, 4, 6, 4));
+  *holder = new QWidget(parent);
+  auto* view = new QChartView(chart, *holder);
   view->setObjectName(QString::fromUtf8(name));
   view->setRenderHint(QPainter::Antialiasing);
-  view->setMinimumHeight(160);
+  view->setMinimumHeight(190);
+  auto* empty = new QLabel(QStringLiteral("暂无数据"), *holder);
+  empty->setObjectName(QStringLiteral("标签暂无数据") + QString::fromUtf8(name));
+  empty->setAlignment(Qt::AlignCenter);
+  empty->setAttribute(Qt::WA_TransparentForMouseEvents);
+  empty->setStyleSheet(QStringLiteral("color: #808080; font-size: 15px"));
+  auto* stack = new QGridLayout(*holder);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->addWidget(view, 0, 0);
+  stack->addWidget(empty, 0, 0);
   return view;
+}
+
+QLabel* empty_label_of(QChartView* view) {
+  return view->parentWidget()->findChild<QLabel*>(QStringLiteral("标签暂无数据") + view->objectName());
 }
 
 template <class Series>
@@ -140,7 +204,8 @@ MonitorWindow::MonitorWindow(store::StoreService& store_service, QWidget* parent
   filter_ = make_line_box(this, "编辑框筛选");
   filter_->setPlaceholderText(QStringLiteral("域名、标题或IP"));
   filter_->setClearButtonEnabled(true);
-  filter_->setMaximumWidth(220);
+  filter_->setMinimumWidth(150);
+  filter_->setMaximumWidth(240);
   // The alert filter: every domain, those with any alert, or those with an alert of one rule.
   QStringList alert_choices = {QStringLiteral("全部域名"), QStringLiteral("有报警的域名")};
   for (const RuleLayout& layout : kRuleLayouts) alert_choices << qtext(monitor::alert_title(layout.kind));
@@ -148,8 +213,19 @@ MonitorWindow::MonitorWindow(store::StoreService& store_service, QWidget* parent
   auto* refresh_button = make_button(this, "按钮刷新", QStringLiteral("刷新"));
   auto* export_csv_button = make_button(this, "按钮导出CSV", QStringLiteral("导出CSV"));
   auto* export_text_button = make_button(this, "按钮导出文本", QStringLiteral("导出文本"));
+  // The status and the freshness of the data on a line of their own, wrapped: a long message
+  // (a store error) makes the window taller, never wider than its screen.
   status_ = make_label(this, "标签状态", QStringLiteral("正在读取……"));
-  status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  freshness_ = make_label(this, "标签最新结果", QString());
+  place_ = make_label(this, "标签位置", QString());
+  for (QLabel* label : {status_, freshness_, place_}) {
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setWordWrap(true);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  }
+  place_->setStyleSheet(QStringLiteral("color: #606060"));
+  place_->setText(QStringLiteral("程序文件夹：%1　　数据库：%2")
+                      .arg(from_path(program_folder()), store_name_text(store_service_.location())));
   auto* top = new QHBoxLayout;
   top->addWidget(filter_label);
   top->addWidget(filter_);
@@ -157,8 +233,10 @@ MonitorWindow::MonitorWindow(store::StoreService& store_service, QWidget* parent
   top->addWidget(refresh_button);
   top->addWidget(export_csv_button);
   top->addWidget(export_text_button);
-  top->addSpacing(12);
-  top->addWidget(status_, 1);
+  top->addStretch(1);
+  auto* state_row = new QHBoxLayout;
+  state_row->addWidget(status_, 3);
+  state_row->addWidget(freshness_, 2);
 
   // Left: the domains; below everything: the alerts.
   domains_ = make_report_list(this, "超级列表框域名",
@@ -175,6 +253,8 @@ MonitorWindow::MonitorWindow(store::StoreService& store_service, QWidget* parent
                                {QStringLiteral("报警"), 100},
                                {QStringLiteral("最后检查"), 110}});
   domains_->set_checkable(false);
+  for (int shown = 0; shown < static_cast<int>(std::size(kShownOrder)); ++shown)
+    domains_->header()->moveSection(domains_->header()->visualIndex(kShownOrder[shown]), shown);
   alerts_ = make_report_list(this, "超级列表框报警",
                              {{QStringLiteral("域名/关键词"), 140},
                               {QStringLiteral("报警"), 100},
@@ -190,13 +270,29 @@ MonitorWindow::MonitorWindow(store::StoreService& store_service, QWidget* parent
   history_title_ =
       make_label(charts_page, "标签走势", QStringLiteral("选择一个域名，查看它的收录和访问走势。"));
   history_title_->setWordWrap(true);
-  inclusion_chart_ = make_chart(charts_page, "图表收录", QStringLiteral("收录走势"));
-  access_chart_ = make_chart(charts_page, "图表访问", QStringLiteral("访问走势"));
+  history_title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  QWidget *inclusion_holder = nullptr, *access_holder = nullptr;
+  inclusion_chart_ = make_chart(charts_page, "图表收录", QStringLiteral("收录走势"), &inclusion_holder);
+  access_chart_ = make_chart(charts_page, "图表访问", QStringLiteral("访问走势"), &access_holder);
+  // Beside the charts: when the site's title and its whois record changed.
+  timeline_ = make_report_list(charts_page, "超级列表框变化",
+                               {{QStringLiteral("日期"), 84}, {QStringLiteral("标题和域名信息的变化"), 220}});
+  timeline_->set_checkable(false);
+  auto* charts = new QWidget(charts_page);
+  auto* charts_column = new QVBoxLayout(charts);
+  charts_column->setContentsMargins(0, 0, 0, 0);
+  charts_column->addWidget(inclusion_holder, 3);
+  charts_column->addWidget(access_holder, 2);
+  auto* beside = new QSplitter(Qt::Horizontal, charts_page);
+  beside->addWidget(charts);
+  beside->addWidget(timeline_);
+  beside->setStretchFactor(0, 3);
+  beside->setStretchFactor(1, 1);
+  beside->setSizes({380, 220});
   auto* charts_layout = new QVBoxLayout(charts_page);
   charts_layout->setContentsMargins(4, 4, 4, 4);
   charts_layout->addWidget(history_title_);
-  charts_layout->addWidget(inclusion_chart_, 3);
-  charts_layout->addWidget(access_chart_, 2);
+  charts_layout->addWidget(beside, 1);
   side->addTab(charts_page, QStringLiteral("走势图"));
 
   auto* rules_page = new QWidget(side);
@@ -243,6 +339,7 @@ MonitorWindow::MonitorWindow(store::StoreService& store_service, QWidget* parent
   upper->addWidget(side);
   upper->setStretchFactor(0, 3);
   upper->setStretchFactor(1, 2);
+  upper->setSizes({600, 580});
   auto* lower = new QSplitter(Qt::Vertical, this);
   lower->addWidget(upper);
   lower->addWidget(alerts_);
@@ -251,6 +348,8 @@ MonitorWindow::MonitorWindow(store::StoreService& store_service, QWidget* parent
   lower->setSizes({470, 170});
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
+  layout->addLayout(state_row);
+  layout->addWidget(place_);
   layout->addWidget(lower, 1);
 
   // The inclusion chart: the total on the left axis, the 24-hour and week counts on the right
@@ -262,7 +361,12 @@ MonitorWindow::MonitorWindow(store::StoreService& store_service, QWidget* parent
   totals->setLabelFormat(QStringLiteral("%i"));
   totals->setTitleText(QStringLiteral("总收录"));
   recent->setLabelFormat(QStringLiteral("%i"));
-  recent->setTitleText(QStringLiteral("24小时 / 一周"));
+  recent->setTitleText(QStringLiteral("24小时/一周"));
+  // Small axis titles, so that a short chart still has room for them.
+  QFont axis_title = totals->titleFont();
+  axis_title.setPointSizeF(8);
+  totals->setTitleFont(axis_title);
+  recent->setTitleFont(axis_title);
   chart->addAxis(time, Qt::AlignBottom);
   chart->addAxis(totals, Qt::AlignLeft);
   chart->addAxis(recent, Qt::AlignRight);
@@ -287,9 +391,16 @@ MonitorWindow::MonitorWindow(store::StoreService& store_service, QWidget* parent
     s->setBorderColor(Qt::transparent);
   }
 
+  for (QChartView* view : {inclusion_chart_, access_chart_}) show_chart_empty(view, true);
+
   load_task_ = new WorkerTask(this);
   history_task_ = new WorkerTask(this);
   save_task_ = new WorkerTask(this);
+  poll_task_ = new WorkerTask(this);
+  poll_timer_ = new QTimer(this);
+  poll_timer_->setInterval(kPollMs);
+  connect(poll_timer_, &QTimer::timeout, this, [this] { poll(); });
+  poll_timer_->start();
 
   connect(refresh_button, &QPushButton::clicked, this, [this] { refresh(); });
   connect(export_csv_button, &QPushButton::clicked, this, [this] { export_csv(); });
@@ -315,7 +426,8 @@ MonitorWindow::~MonitorWindow() {
   // The tasks go first: stopping applies their queued writes, which must find no control gone
   // and are dropped here.
   closing_ = true;
-  for (WorkerTask* task : {load_task_, history_task_, save_task_}) delete task;
+  poll_timer_->stop();
+  for (WorkerTask* task : {load_task_, history_task_, save_task_, poll_task_}) delete task;
 }
 
 void MonitorWindow::refresh() {
@@ -326,6 +438,10 @@ void MonitorWindow::refresh() {
       auto opened = store_service_.store();
       if (!opened.ok()) return opened.error;
       store::Store& store = *opened.value;
+      // First, so that a result recorded while the rest is read brings another refresh.
+      auto newest = store.newest();
+      if (!newest.ok()) return newest.error;
+      overview->newest = newest.value;
       auto rows = monitor::domain_rows(store);
       if (!rows.ok()) return rows.error;
       auto alerts = monitor::find_alerts(store, store::now_seconds());
@@ -337,7 +453,10 @@ void MonitorWindow::refresh() {
       overview->rules = std::move(rules.value);
       return {};
     };
-    if (std::string error = read(); !error.empty()) overview->error = QString::fromUtf8(error);
+    if (std::string error = read(); !error.empty()) {
+      overview->error = store_error_text(error, store_service_.location());
+      overview->error_detail = QString::fromUtf8(error);
+    }
     bridge.job().checkpoint();
     overview->cells.reserve(overview->rows.size());
     for (const monitor::OverviewRow& r : overview->rows) overview->cells.push_back(row_cells(r));
@@ -356,7 +475,9 @@ void MonitorWindow::show_overview(std::shared_ptr<const Overview> overview) {
     domains_->lv_clear();
     alerts_->lv_clear();
     shown_.clear();
-    set_status(QStringLiteral("无法读取站群监控的数据库：") + overview_->error, true);
+    set_status(QStringLiteral("无法读取站群监控的数据库。") + overview_->error, true);
+    status_->setToolTip(overview_->error_detail);
+    show_freshness();
     Q_EMIT refreshed();
     return;
   }
@@ -367,8 +488,45 @@ void MonitorWindow::show_overview(std::shared_ptr<const Overview> overview) {
       if (boxes.value) boxes.value->setValue(rule.value);
     }
   }
+  status_->setToolTip(QString());
   fill_lists(true);
+  show_freshness();
   Q_EMIT refreshed();
+}
+
+void MonitorWindow::show_freshness() {
+  if (!overview_ || !overview_->error.isEmpty() || overview_->newest.id == 0) {
+    freshness_->clear();
+    return;
+  }
+  const std::int64_t at = overview_->newest.at;
+  const std::int64_t age = store::now_seconds() - at;
+  const QString when = qtext(monitor::local_time_text(at));
+  const bool stale = age > monitor::kStaleAfterSeconds;
+  if (stale)
+    freshness_->setText(QStringLiteral("最新结果是%1的（%2）：超过%3小时没有新结果，定时查询可能已经停了")
+                            .arg(age_text(age), when)
+                            .arg(monitor::kStaleAfterSeconds / 3600));
+  else
+    freshness_->setText(QStringLiteral("最新结果：%1（%2）").arg(age_text(age), when));
+  freshness_->setStyleSheet(stale ? QStringLiteral("color: #b00000; font-weight: bold") : QString());
+}
+
+void MonitorWindow::poll() {
+  show_freshness();  // the age grows while nothing comes in
+  if (!overview_ || load_task_->active() || poll_task_->active()) return;
+  poll_task_->start([this](Bridge& bridge) {
+    auto opened = store_service_.store();
+    auto newest =
+        opened.ok() ? opened.value->newest() : store::StoreResult<store::NewestResult>{{}, opened.error};
+    bridge.post([this, newest] {
+      if (closing_ || !overview_ || load_task_->active()) return;
+      // Something new, or a change between readable and not: show it. An error that stays is
+      // shown already.
+      const bool readable = newest.ok(), was_readable = overview_->error.isEmpty();
+      if (readable != was_readable || (readable && newest.value.id != overview_->newest.id)) refresh();
+    });
+  });
 }
 
 void MonitorWindow::apply_filter() { fill_lists(false); }
@@ -439,7 +597,7 @@ void MonitorWindow::show_history(int row) {
     auto opened = store_service_.store();
     auto found = opened.ok() ? monitor::domain_history(*opened.value, domain)
                              : store::StoreResult<monitor::DomainHistory>{{}, opened.error};
-    if (!found.ok()) history->error = QString::fromUtf8(found.error);
+    if (!found.ok()) history->error = store_error_text(found.error, store_service_.location());
     qint64 first = 0, last = 0;
     auto span = [&](std::int64_t at) {
       const qint64 ms = at * 1000;
@@ -465,6 +623,12 @@ void MonitorWindow::show_history(int row) {
     }
     history->first_ms = first;
     history->last_ms = last;
+    for (const monitor::TimelineEvent& e : monitor::domain_timeline(found.value))
+      history->timeline.push_back(
+          {qtext(monitor::local_time_text(e.at)).left(10),  // the day: checks run daily
+           (e.kind == monitor::TimelineEvent::Kind::Title ? QStringLiteral("网站标题：")
+                                                          : QStringLiteral("域名信息：")) +
+               qtext(e.text)});
     bridge.post([this, history] {
       if (!closing_) show_history_charts(*history);
     });
@@ -472,24 +636,27 @@ void MonitorWindow::show_history(int row) {
 }
 
 void MonitorWindow::show_history_charts(const History& h) {
+  timeline_->lv_clear();
   if (!h.error.isEmpty()) {
-    history_title_->setText(QStringLiteral("%1：无法读取走势：%2").arg(h.domain, h.error));
+    history_title_->setText(QStringLiteral("%1：无法读取走势。%2").arg(h.domain, h.error));
+    for (QChartView* view : {inclusion_chart_, access_chart_}) show_chart_empty(view, true);
     Q_EMIT history_shown();
     return;
   }
+  timeline_->report_model()->insert_rows(0, std::vector<std::vector<QString>>(h.timeline));
   const int checks = static_cast<int>(h.up.size() + h.down.size());
   history_title_->setText(
       QStringLiteral("%1：%2次收录查询，%3次访问检查").arg(h.domain).arg(h.total.size()).arg(checks));
-  // A single day still gets a readable axis.
   const qint64 first = h.first_ms ? h.first_ms : QDateTime::currentMSecsSinceEpoch();
-  const qint64 last = std::max(h.last_ms, first + kDayMs);
-  const QString format = last - first > 180 * kDayMs ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("MM-dd");
+  const DayTicks ticks = day_ticks(first, std::max(h.last_ms, first));
   for (QChartView* view : {inclusion_chart_, access_chart_}) {
     QDateTimeAxis* axis = time_axis_of(view->chart());
-    axis->setFormat(format);
-    axis->setRange(QDateTime::fromMSecsSinceEpoch(first - kDayMs / 4),
-                   QDateTime::fromMSecsSinceEpoch(last + kDayMs / 4));
+    axis->setFormat(ticks.format);
+    axis->setRange(ticks.from, ticks.to);
+    axis->setTickCount(ticks.count);
   }
+  show_chart_empty(inclusion_chart_, h.total.isEmpty() && h.day.isEmpty() && h.week.isEmpty());
+  show_chart_empty(access_chart_, h.up.isEmpty() && h.down.isEmpty());
   QChart* chart = inclusion_chart_->chart();
   const QList<QAbstractSeries*> series = chart->series();
   static_cast<QLineSeries*>(series[0])->replace(h.total);
@@ -509,6 +676,12 @@ void MonitorWindow::show_history_charts(const History& h) {
   Q_EMIT history_shown();
 }
 
+void MonitorWindow::show_chart_empty(QChartView* view, bool empty) {
+  empty_label_of(view)->setVisible(empty);
+  for (QAbstractAxis* axis : view->chart()->axes()) axis->setVisible(!empty);
+  view->chart()->legend()->setVisible(!empty);
+}
+
 std::vector<store::AlertRule> MonitorWindow::rules_in_boxes() const {
   std::vector<store::AlertRule> rules;
   for (const RuleBoxes& boxes : rule_boxes_)
@@ -526,7 +699,10 @@ void MonitorWindow::save_rules() {
     bridge.post([this, error = QString::fromUtf8(saved.error)] {
       if (closing_) return;
       if (!error.isEmpty()) {
-        set_status(QStringLiteral("报警规则没有保存：") + error, true);
+        set_status(QStringLiteral("报警规则没有保存。") +
+                       store_error_text(error.toStdString(), store_service_.location()),
+                   true);
+        status_->setToolTip(error);
         return;
       }
       refresh();  // the alerts follow the new rules

@@ -2,10 +2,16 @@
 // "站群监控": what changed across the site cluster, from the results the network tools recorded.
 // One row per domain (newest inclusion counts, back links, reachability and title, IP, expiry,
 // the change of the total since the previous run, the domain's alerts; rows with alerts stand
-// out), filtered by text and by alert, exported as CSV (UTF-8 with a header) or as the
-// program's GBK text; the selected domain's history as charts (inclusion total / 24 hours /
-// week, and reachability, over time); every alert in a list below; the alert rules, kept in the
-// store, edited beside the charts. Every read and write of the store runs on a worker.
+// out; the columns read first, 域名 报警 到期 最后检查, come first), filtered by text and by
+// alert, exported as CSV (UTF-8 with a header) or as the program's GBK text; the selected
+// domain's history as charts on a time axis of whole days (inclusion total / 24 hours / week,
+// and reachability; "暂无数据" without any) with the changes of its site title and whois record
+// as a timeline beside them; every alert in a list below; the alert rules, kept in the store,
+// edited beside the charts. The header names the program folder and the store, and how old the
+// newest result is (a warning when it is stale: the schedule may have stopped); the window
+// looks every few seconds whether another process recorded, and refreshes when one did. Store
+// errors are said in Chinese with the next step. Every read and write of the store runs on a
+// worker.
 #include <memory>
 #include <vector>
 
@@ -18,6 +24,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QSpinBox;
+class QTimer;
 
 namespace tessaly {
 
@@ -32,6 +39,8 @@ class MonitorWindow : public ToolWindow {
   Q_OBJECT
  public:
   static constexpr int kWindow = 35;
+  // How often the window looks whether another process recorded (one cheap query).
+  static constexpr int kPollMs = 3000;
 
   // `store_service`: the program's results store, which it shows.
   explicit MonitorWindow(store::StoreService& store_service, QWidget* parent = nullptr);
@@ -60,6 +69,12 @@ class MonitorWindow : public ToolWindow {
  private:
   void show_overview(std::shared_ptr<const Overview> overview);
   void show_history_charts(const History& history);
+  // A chart's "暂无数据" in place of its empty axes, or its axes back.
+  void show_chart_empty(QChartView* view, bool empty);
+  // Looks whether the store has a newer result than the one shown (refreshes then).
+  void poll();
+  // The age of the newest result, as of now.
+  void show_freshness();
   // Fills both lists from the overview, as the filter says; a new overview also redraws the
   // charts of the domain that stays selected.
   void fill_lists(bool new_overview);
@@ -70,9 +85,12 @@ class MonitorWindow : public ToolWindow {
   QLineEdit* filter_;
   QComboBox* alert_filter_;
   QLabel* status_;
+  QLabel* freshness_;
+  QLabel* place_;
   QLabel* history_title_;
   ReportList* domains_;
   ReportList* alerts_;
+  ReportList* timeline_;
   QChartView* inclusion_chart_;
   QChartView* access_chart_;
   struct RuleBoxes {
@@ -84,6 +102,8 @@ class MonitorWindow : public ToolWindow {
   WorkerTask* load_task_;
   WorkerTask* history_task_;
   WorkerTask* save_task_;
+  WorkerTask* poll_task_;
+  QTimer* poll_timer_;
   std::shared_ptr<const Overview> overview_;
   std::vector<int> shown_;  // the overview's row of each row of the list
   bool closing_ = false;

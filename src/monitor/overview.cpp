@@ -8,6 +8,7 @@
 #include "core/text/charset.h"
 #include "core/text/dates.h"
 #include "core/text/records.h"
+#include "research/url_push.h"
 
 namespace tessaly::monitor {
 
@@ -179,9 +180,15 @@ Text result_text(const ItemResult& r) {
     case store::Tool::Rank:
       add("排名词 ", count_text(r.rank_rows.value_or(0)));
       break;
-    case store::Tool::Push:
-      parts.push_back(r.status);
+    case store::Tool::Push: {
+      // Stored as the command line's word ("pushed"); shown as the push window says it.
+      Text said = r.status;
+      for (PushStatus s :
+           {PushStatus::Pushed, PushStatus::NotSameSite, PushStatus::NotValid, PushStatus::QuotaUsedUp})
+        if (r.status == push_status_key(s)) said = push_status_text(s);
+      parts.push_back(said);
       break;
+    }
   }
   return join_text(parts, gbk("，"));
 }

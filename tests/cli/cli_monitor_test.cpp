@@ -102,21 +102,60 @@ TEST_F(CliMonitor, RecordingGoesBesideTheOutputAndNeverChangesIt) {
   EXPECT_EQ(unrecorded.out, recorded.out);
   EXPECT_FALSE(file_exists(other.file("results.db")));
 
-  // A store that cannot be opened: the same output and exit status, and why on standard error.
+  // A store that cannot be opened: the same output, the store and why on standard error, and
+  // exit status 1, so that a scheduled run does not lose its history silently.
   CliResult failing = inclusion({"--db", other.path()}, "d1.com\nd2.com\n", in_folder(other.path()));
-  EXPECT_EQ(failing.status, 0);
+  EXPECT_EQ(failing.status, 1);
   EXPECT_EQ(failing.out, recorded.out);
-  EXPECT_NE(
-      failing.err.find("results not recorded in the store: the run and its 2 results were not recorded"),
-      std::string::npos)
+  EXPECT_NE(failing.err.find("results not recorded in the store (SQLite file " + other.path() +
+                             "): the run and its 2 results were not recorded"),
+            std::string::npos)
       << failing.err;
 }
 
-TEST_F(CliMonitor, AlertsExitThreeWhenThereAreAnyInEveryFormat) {
-  CliResult empty = in_store({"alerts"});
-  EXPECT_EQ(empty.status, 0) << empty.err;
-  EXPECT_EQ(empty.out, "");
+// A copy of the program in a folder of its own named bin (~/tools/bin) is a portable one: it reads
+// its own endpoints.conf and records beside itself. A copy in <prefix>/bin beside which an
+// installation put <prefix>/share/tessaly is an installed one: its files are in the per-user
+// data folder. --version says which, and where.
+TEST_F(CliMonitor, APortableCopyInABinFolderKeepsItsFilesBesideItself) {
+  TempFolder root;
+  const std::string home = root.file("home");
+  for (const char* installed : {"", "share/tessaly"}) {
+    const std::string prefix = root.file(*installed ? "prefix" : "tools"), bin = prefix + "/bin";
+    ASSERT_EQ(std::system(("mkdir -p '" + bin + "' '" + home + "'").c_str()), 0);
+    if (*installed) {
+      ASSERT_EQ(std::system(("mkdir -p '" + prefix + "/" + installed + "'").c_str()), 0);
+    }
+    const std::string program = bin + "/tessaly-cli";
+    if (::link(TESSALY_CLI, program.c_str()) != 0) {
+      ASSERT_EQ(std::system(("cp '" TESSALY_CLI "' '" + program + "'").c_str()), 0);
+    }
+    ASSERT_TRUE(write_file(bin + "/endpoints.conf", "BAIDU_WEB_SEARCH = " + server.base_url() + "\n"));
+    CliOptions options;
+    options.program = program;
+    options.usual_program_folder = true;
+    options.environment = {"HOME=" + home, "XDG_DATA_HOME=" + home + "/.local/share"};
+    const std::string folder = *installed ? home + "/.local/share/Tessaly" : bin;
 
+    CliResult version = run_cli({"--version"}, options);
+    EXPECT_EQ(version.status, 0);
+    const Lines lines = version.lines();
+    ASSERT_EQ(lines.size(), 4u) << version.out;
+    EXPECT_EQ(lines[1], "program: " + bin + (*installed ? " (installed)" : " (portable)"));
+    EXPECT_EQ(lines[2], "program folder: " + folder);
+    EXPECT_EQ(lines[3], "results store: SQLite file " + folder + "/results.db");
+
+    if (*installed) continue;
+    options.input = "d3.com\n";
+    CliResult run = run_cli({"inclusion", "--delay", "0"}, options);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("300"), std::string::npos) << run.out;  // the fake, by its endpoints.conf
+    EXPECT_EQ(open_or_fail(bin + "/results.db")->history(Tool::Inclusion, "d3.com").value.size(), 1u);
+    EXPECT_FALSE(file_exists(home + "/.local/share/Tessaly/results.db"));
+  }
+}
+
+TEST_F(CliMonitor, AlertsExitThreeWhenThereAreAnyInEveryFormat) {
   const std::int64_t now = store::now_seconds();
   {
     auto s = open_or_fail(db());
@@ -144,13 +183,65 @@ TEST_F(CliMonitor, AlertsExitThreeWhenThereAreAnyInEveryFormat) {
           R"(","item":"a.com","rule":"inclusion_drop","title":"收录下降","detail":"收录总数从1000降到400（-60%）"})"}));
 
   // Nothing that recent: no alerts. A bad age is bad usage; a store that cannot be read fails.
-  EXPECT_EQ(in_store({"alerts", "--since", "30m"}).status, 0);
+  CliResult quiet = in_store({"alerts", "--since", "30m"});
+  EXPECT_EQ(quiet.status, 0) << quiet.err;
+  EXPECT_EQ(quiet.err, "");
   CliResult bad = in_store({"alerts", "--since", "yesterday"});
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.err.find("--since takes an age"), std::string::npos) << bad.err;
   CliResult broken = in_store({"alerts", "--db", folder.path()});
   EXPECT_EQ(broken.status, 1);
   EXPECT_NE(broken.err.find("cannot open the results store"), std::string::npos) << broken.err;
+}
+
+// No alerts because nothing was recorded lately is no all-clear: an empty store, or one whose
+// newest result is older than --max-age (36 hours unless given), exits 4 and says why on
+// standard error whatever standard error is; the alerts there are are still printed.
+TEST_F(CliMonitor, AlertsWithoutFreshDataExitFour) {
+  const std::int64_t now = store::now_seconds();
+  struct Case {
+    const char* name;
+    std::vector<std::int64_t> ages;  // of the seeded runs, in seconds before now
+    std::vector<std::string> extra;
+    int status;
+    std::string said;  // on standard error ("" for nothing)
+  } cases[] = {
+      {"empty store", {}, {}, 4, "no fresh data: the results store (SQLite file "},
+      {"a day old", {kDay}, {}, 0, ""},
+      {"two days old", {3 * kDay, 2 * kDay}, {}, 4, "2 days ago, older than 36 hours"},
+      {"two days old, a week allowed", {3 * kDay, 2 * kDay}, {"--max-age", "1w"}, 0, ""},
+      {"two days old, any age", {3 * kDay, 2 * kDay}, {"--max-age", "0"}, 0, ""},
+      {"an hour allowed", {2 * 3600}, {"--max-age", "1h"}, 4, "older than 60 minutes"},
+      {"a bad age", {kDay}, {"--max-age", "soon"}, 2, "--max-age takes an age"},
+  };
+  for (const Case& c : cases) {
+    TempFolder own;
+    {
+      auto s = open_or_fail(own.file("results.db"));
+      for (std::int64_t age : c.ages) seed_inclusion(*s, now - age, {{"a.com", 100}});
+    }
+    std::vector<std::string> args = {"alerts"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    CliResult r = run_cli(args, in_folder(own.path()));
+    EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
+    if (c.said.empty()) {
+      EXPECT_EQ(r.err, "") << c.name;
+    } else {
+      EXPECT_NE(r.err.find(c.said), std::string::npos) << c.name << ": " << r.err;
+    }
+  }
+
+  // Stale alerts are still shown; the status says the data is stale.
+  {
+    auto s = open_or_fail(db());
+    seed_inclusion(*s, now - 4 * kDay, {{"a.com", 1000}});
+    seed_inclusion(*s, now - 3 * kDay, {{"a.com", 10}});
+  }
+  CliResult stale = in_store({"alerts"});
+  EXPECT_EQ(stale.status, 4);
+  EXPECT_EQ(stale.lines().size(), 1u);
+  EXPECT_NE(stale.err.find(monitor::local_time_text(now - 3 * kDay) + ", 3 days ago"), std::string::npos)
+      << stale.err;
 }
 
 TEST_F(CliMonitor, HistoryOfADomainAcrossToolsAndPruneOfOldResults) {
@@ -181,6 +272,33 @@ TEST_F(CliMonitor, HistoryOfADomainAcrossToolsAndPruneOfOldResults) {
   EXPECT_EQ(csv.lines()[2],
             monitor::iso_time_text(now - kDay) + ",access,failed" + std::string(14, ',') + "HTTP 502");
   EXPECT_EQ(in_store({"history"}).status, 2);
+  // An item never recorded (or not in that time): "no records", exit status 1.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"history", "never.com"}, {"history", "a.com", "--since", "1h"}}) {
+    CliResult none = in_store(args);
+    EXPECT_EQ(none.status, 1) << args[1];
+    EXPECT_EQ(none.out, "");
+    EXPECT_NE(none.err.find("no records of " + args[1]), std::string::npos) << none.err;
+  }
+  // A push's result reads as the push window says it.
+  {
+    auto s = open_or_fail(db());
+    auto run = s->begin_run(Tool::Push, "seed", now - 60);
+    std::vector<ItemResult> pushed(2);
+    const char* words[] = {"pushed", "not same site"};
+    for (int i = 0; i < 2; ++i) {
+      pushed[i].tool = Tool::Push;
+      pushed[i].item = "http://a.com/" + std::to_string(i);
+      pushed[i].at = now - 60;
+      pushed[i].run = run.value;
+      pushed[i].status = words[i];
+    }
+    ASSERT_TRUE(s->write_results(pushed).ok());
+  }
+  EXPECT_EQ(in_store({"history", "http://a.com/0"}).lines(),
+            Lines{monitor::local_time_text(now - 60) + "  push  推送成功"});
+  EXPECT_EQ(in_store({"history", "http://a.com/1"}).lines(),
+            Lines{monitor::local_time_text(now - 60) + "  push  非本站链接"});
 
   CliResult pruned = in_store({"prune", "--older-than", "30"});
   EXPECT_EQ(pruned.status, 0) << pruned.err;

@@ -51,7 +51,8 @@ CliResult run_cli(const std::vector<std::string>& args, const CliOptions& option
   for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
     posix_spawn_file_actions_addclose(&actions, fd);
 
-  std::vector<std::string> argv_text = {TESSALY_CLI};
+  const std::string program = options.program.empty() ? std::string(TESSALY_CLI) : options.program;
+  std::vector<std::string> argv_text = {program};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : argv_text) argv.push_back(a.data());
@@ -63,19 +64,19 @@ CliResult run_cli(const std::vector<std::string>& args, const CliOptions& option
     std::string entry = *e;
     if (entry.rfind("TESSALY_", 0) != 0) env_text.push_back(entry);
   }
-  env_text.push_back("TESSALY_PROGRAM_FOLDER=" + program_folder);
+  if (!options.usual_program_folder) env_text.push_back("TESSALY_PROGRAM_FOLDER=" + program_folder);
   env_text.insert(env_text.end(), options.environment.begin(), options.environment.end());
   std::vector<char*> envp;
   for (auto& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
 
   pid_t pid = 0;
-  int spawned = posix_spawn(&pid, TESSALY_CLI, &actions, nullptr, argv.data(), envp.data());
+  int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(in[0]);
   ::close(out[1]);
   ::close(err[1]);
-  if (spawned != 0) throw std::runtime_error("cannot start " TESSALY_CLI);
+  if (spawned != 0) throw std::runtime_error("cannot start " + program);
 
   // Standard input on its own thread, so a program that writes before it reads never blocks.
   std::thread feeder([fd = in[1], input = options.input] {

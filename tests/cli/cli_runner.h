@@ -21,8 +21,11 @@ struct CliResult {
 };
 
 struct CliOptions {
-  std::string input;                     // bytes on standard input
-  std::string program_folder;            // TESSALY_PROGRAM_FOLDER ("" = a fresh empty folder)
+  std::string input;           // bytes on standard input
+  std::string program_folder;  // TESSALY_PROGRAM_FOLDER ("" = a fresh empty folder)
+  // The program's own choice of folder (TESSALY_PROGRAM_FOLDER unset), as a user starts it.
+  bool usual_program_folder = false;
+  std::string program;                   // another copy of the program to run ("" = the one built)
   std::vector<std::string> environment;  // further "NAME=value" entries of its environment
   // Called once the program runs (to signal it); returns when it has done its part.
   std::function<void(int pid)> while_running;

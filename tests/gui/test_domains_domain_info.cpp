@@ -239,6 +239,33 @@ class DomainInfoTest : public QObject {
     QVERIFY(wait_until_idle(x.w));
   }
 
+  // At 1280 px 过期时间 is in view beside the domain, however wide long registrars and name
+  // servers make their columns.
+  void the_expiry_is_in_view_at_1280_px() {
+    chinaz_->set_whois("long.com",
+                       {.registrar = "Alibaba Cloud Computing (Beijing) Co., Ltd. and Partners Worldwide",
+                        .name_servers = "ns1.very-long-name-server-host.example.com,ns2.very-long-name-"
+                                        "server-host.example.com",
+                        .dns_servers = "dns1.very-long-dns-server-host.example.com",
+                        .updated = "2024-01-02T03:04:05Z",
+                        .created = "2001-02-03T04:05:06Z",
+                        .expires = "2030-04-05T06:07:08Z"});
+    HookRecorder hooks;
+    Window x;
+    x.w->resize(1280, 700);
+    paste(x.domains, QStringLiteral("long.com"));
+    x.set_delay("0");
+    click(x.whois);
+    QVERIFY(wait_until_idle(x.w, 20000));
+    QCOMPARE(row_of(x.rows, 0, 7)[6], QStringLiteral("2030-04-05T06:07:08Z"));
+    process_events_briefly();
+    const QHeaderView* h = x.rows->header();
+    QCOMPARE(h->visualIndex(6), 1);  // beside the domain
+    QVERIFY(h->sectionViewportPosition(6) + h->sectionSize(6) <= x.rows->viewport()->width());
+    QVERIFY(h->sectionSize(6) >= h->sectionSizeHint(6));  // widened to its header
+    save_screenshot(x.w, "whois-1280");
+  }
+
   void unwritable_exports_are_reported() {
     HookRecorder hooks;
     Window x;

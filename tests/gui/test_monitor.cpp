@@ -1,12 +1,17 @@
 // The monitoring window on a seeded history, as a user meets it: opened from the toolbox and the
-// menu, a row per domain with the alerts standing out, the filters, a domain's charts, the
-// exports' bytes, and the alert rules kept in the store; and a window run of a tool recorded
-// beside its own results (also when the store fails: its results stay, one message says why).
+// menu, a row per domain with the alerts standing out, the filters, a domain's charts on a time
+// axis of whole days with its timeline, the exports' bytes, and the alert rules kept in the
+// store; the age of the newest result and a refresh when another process recorded; the columns
+// read first in view at 1280 px; store errors in Chinese that keep the window on its screen; and
+// a window run of a tool recorded beside its own results (also when the store fails: its
+// results stay, one message says why).
 #include <QAction>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeAxis>
+#include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineSeries>
@@ -17,6 +22,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 
+#include <cstdio>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -26,6 +32,7 @@
 #include "core/text/files.h"
 #include "fakes/baidu_search.h"
 #include "fakes/fake_server.h"
+#include "fakes/sites.h"
 #include "gui/gbk_qt.h"
 #include "gui/report_list.h"
 #include "gui/support/gui_test.h"
@@ -50,6 +57,32 @@ QStringList column_of(const ReportList* list, int column) {
   QStringList out;
   for (int r = 0; r < list->lv_row_count(); ++r) out << cell(list, r, column);
   return out;
+}
+
+// Writes one run of `tool` at `at` with a result per domain, filled by `fill`.
+void add_run(store::Store& s, Tool tool, std::int64_t at, const std::vector<const char*>& domains,
+             const std::function<void(ItemResult&)>& fill = {}) {
+  auto run = s.begin_run(tool, "seed", at);
+  std::vector<ItemResult> results;
+  for (const char* domain : domains) {
+    ItemResult r;
+    r.tool = tool;
+    r.item = domain;
+    r.at = at;
+    r.run = run.value;
+    r.total = 10;
+    if (fill) fill(r);
+    results.push_back(r);
+  }
+  QVERIFY(s.write_results(results).ok());
+  QVERIFY(s.end_run(run.value, store::RunEnd::Done, at).ok());
+}
+
+// Whether a column of the list ends inside its viewport (scrolled to the left).
+bool column_in_view(const ReportList* list, int column) {
+  const QHeaderView* h = list->header();
+  return !h->isSectionHidden(column) &&
+         h->sectionViewportPosition(column) + h->sectionSize(column) <= list->viewport()->width();
 }
 
 void click_row(ReportList* list, int row) {
@@ -249,12 +282,32 @@ class MonitorTest : public QObject {
     QCOMPARE(static_cast<QScatterSeries*>(access[0])->count(), 3);  // up
     QCOMPARE(static_cast<QScatterSeries*>(access[1])->count(), 2);  // down
     QCOMPARE(control<QLabel>(w, "标签走势")->text(), QStringLiteral("b.com：5次收录查询，5次访问检查"));
+    // A time axis of whole days: from the midnight before the first check, every tick a midnight.
+    for (const char* chart : {"图表收录", "图表访问"}) {
+      auto* time =
+          qobject_cast<QDateTimeAxis*>(control<QChartView>(w, chart)->chart()->axes(Qt::Horizontal).value(0));
+      QVERIFY(time && time->isVisible());
+      const QDateTime first = QDateTime::fromSecsSinceEpoch(now_ - 5 * kDay);
+      QCOMPARE(time->min(), first.date().startOfDay());
+      QCOMPARE(time->max().time(), QTime(0, 0));
+      const qint64 days = time->min().daysTo(time->max());
+      QVERIFY(days >= 5);
+      QCOMPARE(days % (time->tickCount() - 1), 0);
+      QVERIFY(!control<QLabel>(w, (std::string("标签暂无数据") + chart).c_str())->isVisible());
+    }
+    // The timeline beside the charts: b.com's one title.
+    auto* timeline = control<ReportList>(w, "超级列表框变化");
+    QCOMPARE(column_of(timeline, 1), sl({"网站标题：乙站"}));
+    QVERIFY(drain_posted_events());  // the charts lay their axes out again
     save_screenshot(w, "monitor");
     // An alert picks its domain, and the charts follow.
     click_row(control<ReportList>(w, "超级列表框报警"), 0);
     QVERIFY(wait_until([&] { return drawn.count() > 1; }));
     QCOMPARE(domains->selected_row(), 0);
     QCOMPARE(control<QLabel>(w, "标签走势")->text(), QStringLiteral("a.com：5次收录查询，5次访问检查"));
+    QCOMPARE(column_of(timeline, 1).size(), 2);  // its title, and its whois record
+    QVERIFY(
+        column_of(timeline, 1).contains(QStringLiteral("域名信息：注册商 Reg，到期 ") + cell(domains, 0, 9)));
 
     // The exports take the rows shown.
     auto* by_alert = control<QComboBox>(w, "组合框报警");
@@ -316,6 +369,149 @@ class MonitorTest : public QObject {
     QVERIFY(!control<QCheckBox>(again, "选择框即将到期")->isChecked());
   }
 
+  // Before a domain is picked, and for a domain with nothing to draw: "暂无数据", no axes (no
+  // "01-01-1970"). The header names the program folder and the store, and how old the newest
+  // result is; a result another process records shows up by itself.
+  void empty_charts_freshness_and_what_another_process_records() {
+    TempFolder own;
+    const std::string db = own.file("own.db");
+    {
+      auto s = store::open_store(db);
+      QVERIFY(s.ok());
+      add_run(*s.value, Tool::Whois, now_ - 3 * kDay, {"whois-only.com"}, [](ItemResult& r) {
+        r.total.reset();
+        r.registrar = "Reg";
+        r.expires = "2031-02-03";
+      });
+    }
+    services_->store().configure(db, true);
+    MainWindow main;
+    main.show();
+    auto* w = open_from_toolbox<MonitorWindow>(&main, "按钮站群监控");
+    QVERIFY(refreshed(w));
+    for (const char* chart : {"标签暂无数据图表收录", "标签暂无数据图表访问"}) {
+      QVERIFY(control<QLabel>(w, chart)->isVisible());
+      QCOMPARE(control<QLabel>(w, chart)->text(), QStringLiteral("暂无数据"));
+    }
+    for (QAbstractAxis* axis : control<QChartView>(w, "图表收录")->chart()->axes())
+      QVERIFY(!axis->isVisible());
+    const QString place = control<QLabel>(w, "标签位置")->text();
+    QVERIFY2(place.contains(from_path(program_folder())) &&
+                 place.contains(QStringLiteral("数据库文件“%1”").arg(from_path(db))),
+             qPrintable(place));
+    // Three days without a result: stale, said in red.
+    auto* fresh = control<QLabel>(w, "标签最新结果");
+    QVERIFY2(fresh->text().startsWith(QStringLiteral("最新结果是3天前的")), qPrintable(fresh->text()));
+    QVERIFY(fresh->text().contains(QStringLiteral("超过36小时没有新结果")));
+    QVERIFY(fresh->styleSheet().contains(QStringLiteral("color")));
+
+    // A domain with only a whois record: nothing to chart, its record on the timeline.
+    QSignalSpy drawn(w, &MonitorWindow::history_shown);
+    click_row(control<ReportList>(w, "超级列表框域名"), 0);
+    QVERIFY(wait_until([&] { return drawn.count() > 0; }));
+    QVERIFY(control<QLabel>(w, "标签暂无数据图表收录")->isVisible());
+    QVERIFY(control<QLabel>(w, "标签暂无数据图表访问")->isVisible());
+    QCOMPARE(column_of(control<ReportList>(w, "超级列表框变化"), 1),
+             sl({"域名信息：注册商 Reg，到期 2031-02-03"}));
+
+    // Another process records: the window shows it without a click, and the data is fresh.
+    {
+      auto s = store::open_store(db);
+      QVERIFY(s.ok());
+      add_run(*s.value, Tool::Inclusion, now_ - 600, {"polled.com", "whois-only.com"});
+    }
+    auto* domains = control<ReportList>(w, "超级列表框域名");
+    QVERIFY(wait_until([&] { return domains->lv_row_count() == 2; }, 3 * MonitorWindow::kPollMs + 5000));
+    QCOMPARE(column_of(domains, 0), sl({"polled.com", "whois-only.com"}));
+    QVERIFY(wait_until([&] { return fresh->text().startsWith(QStringLiteral("最新结果：")); }));
+    QVERIFY2(fresh->text().contains(QStringLiteral("分钟前")), qPrintable(fresh->text()));
+    QVERIFY(fresh->styleSheet().isEmpty());
+    // The selected domain stays selected, and its chart is drawn now.
+    QCOMPARE(domains->selected_row(), 1);
+    QVERIFY(wait_until([&] { return !control<QLabel>(w, "标签暂无数据图表收录")->isVisible(); }));
+  }
+
+  // At 1280 px the columns a user reads first are in view and the filter box keeps its width.
+  void the_columns_read_first_are_in_view_at_1280_px() {
+    MainWindow main;
+    main.show();
+    auto* w = open_from_toolbox<MonitorWindow>(&main, "按钮站群监控");
+    QVERIFY(refreshed(w));
+    w->resize(1280, 700);
+    QVERIFY(wait_until([&] { return w->width() == 1280; }));
+    process_events_briefly();
+    auto* domains = control<ReportList>(w, "超级列表框域名");
+    QCOMPARE(domains->report_model()->column_title(0), QStringLiteral("域名"));
+    for (const char* title : {"域名", "报警", "到期", "最后检查"}) {
+      int column = 0;
+      while (domains->report_model()->column_title(column) != QString::fromUtf8(title)) ++column;
+      QVERIFY2(column_in_view(domains, column), title);
+    }
+    QVERIFY(control<QLineEdit>(w, "编辑框筛选")->width() >= 150);
+    save_screenshot(w, "monitor-1280");
+  }
+
+  // A store that cannot be read is said in Chinese, naming the file or server and the next step;
+  // the message wraps and the window stays within its screen.
+  void store_errors_in_chinese_keep_the_window_on_its_screen() {
+    TempFolder own;
+    const std::string damaged = own.file("damaged.db"), not_a_store = own.file("notes.db");
+    {
+      auto s = store::open_store(damaged);
+      QVERIFY(s.ok());
+      for (int d = 0; d < 30; ++d) {
+        std::vector<const char*> many;
+        for (int i = 0; i < 50; ++i) many.push_back("some-long-domain-name-to-fill-pages.com");
+        add_run(*s.value, Tool::Inclusion, now_ - d * kDay, many);
+      }
+    }
+    {
+      // Pages after the first overwritten: the schema reads, the tables do not.
+      std::string bytes = read_file(damaged);
+      QVERIFY(bytes.size() > 16384);
+      for (size_t i = 4096; i < bytes.size(); ++i) bytes[i] = static_cast<char>(0x5a);
+      QVERIFY(write_file(damaged, bytes));
+      std::remove((damaged + "-wal").c_str());
+      std::remove((damaged + "-shm").c_str());
+    }
+    QVERIFY(write_file(not_a_store, std::string(8192, 'x')));
+    const std::string server = "postgresql://tessaly@127.0.0.1:" + std::to_string(fakes::unused_port()) +
+                               "/tessaly?connect_timeout=2";
+    struct Case {
+      std::string address;
+      QString said;  // the start of the Chinese message after the status line's first words
+    } cases[] = {
+        {damaged, QStringLiteral("数据库文件“%1”已损坏。请用备份替换这个文件").arg(from_path(damaged))},
+        {not_a_store, QStringLiteral("数据库文件“%1”不是站群监控的数据库").arg(from_path(not_a_store))},
+        {server, QStringLiteral("连不上PostgreSQL数据库“postgresql://tessaly@127.0.0.1:")},
+    };
+    MainWindow main;
+    main.show();
+    for (const Case& c : cases) {
+      services_->store().configure(c.address, true);
+      auto* w = open_from_toolbox<MonitorWindow>(&main, "按钮站群监控");
+      auto* status = control<QLabel>(w, "标签状态");
+      QVERIFY(wait_until(
+          [&] { return status->text().startsWith(QStringLiteral("无法读取站群监控的数据库。")); }, 20000));
+      const QString text = status->text().mid(QStringLiteral("无法读取站群监控的数据库。").size());
+      QVERIFY2(text.startsWith(c.said), qPrintable(text));
+      QVERIFY2(text.endsWith(QStringLiteral("再点“刷新”。")), qPrintable(text));
+      QVERIFY(!status->toolTip().isEmpty());  // the store's own words, for whoever helps
+      QVERIFY(status->wordWrap());
+      // On the laptop screen the window fits, and the message wraps instead of widening it.
+      w->move(1920 + 20, 20);
+      w->resize(1280, 700);
+      process_events_briefly();
+      QVERIFY2(w->minimumSizeHint().width() <= 1280,
+               qPrintable(QString::number(w->minimumSizeHint().width())));
+      QCOMPARE(w->width(), 1280);  // not widened by the message
+      QVERIFY(status->width() < 1280);
+      save_screenshot(w, "monitor-store-error");
+      w->close();
+      QVERIFY(wait_until([] { return open_window(MonitorWindow::kWindow) == nullptr; }));
+    }
+  }
+
   void a_window_run_is_recorded_and_a_failing_store_leaves_its_results() {
     fakes::FakeServer server;
     fakes::FakeBaiduSearch baidu(server);
@@ -350,7 +546,11 @@ class MonitorTest : public QObject {
     QCOMPARE(hooks.messages.size(), size_t(1));
     QVERIFY2(hooks.messages[0].text.startsWith(QStringLiteral("本次结果没有全部保存到站群监控的数据库")),
              qPrintable(hooks.messages[0].text));
-    QVERIFY(hooks.messages[0].text.contains(QStringLiteral("the run and its 1 results were not recorded")));
+    QVERIFY2(hooks.messages[0].text.contains(
+                 QStringLiteral("这次运行和它的1个结果都没有保存。打不开数据库文件“%1”")
+                     .arg(from_path(folder_->path()))),
+             qPrintable(hooks.messages[0].text));
+    QVERIFY(!hooks.messages[0].text.contains(QStringLiteral("not recorded")));
     click(control<QPushButton>(w, "按钮刷新"));
     QVERIFY(wait_until([&] {
       return control<QLabel>(w, "标签状态")->text().startsWith(QStringLiteral("无法读取站群监控的数据库"));

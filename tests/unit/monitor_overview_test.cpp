@@ -2,6 +2,8 @@
 // filters, and the exports' bytes where a field needs quoting; a stored result as a line.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "core/text/charset.h"
 #include "monitor/overview.h"
 #include "support/test_support.h"
@@ -100,6 +102,50 @@ TEST(MonitorOverview, AStoredResultAsALine) {
   EXPECT_EQ(result_text(failed), gbk("查询失败（HTTP 503）"));
   EXPECT_EQ(result_text(unregistered), gbk("未注册"));
   EXPECT_EQ(result_text(censored), gbk("屏蔽"));
+  // A push's result as the push window says it; a word of a newer program as it was stored.
+  for (auto [word, shown] : {std::pair{"pushed", "推送成功"},
+                             {"not same site", "非本站链接"},
+                             {"not valid", "链接不合法"},
+                             {"queued", "queued"}}) {
+    ItemResult push = result(Outcome::Result, 0);
+    push.tool = store::Tool::Push;
+    push.status = word;
+    EXPECT_EQ(result_text(push), gbk(shown)) << word;
+  }
+}
+
+// The timeline beside the charts: the first title and whois record, then each change; checks
+// that read nothing (failed, unreachable, rate limited) change nothing.
+TEST(MonitorOverview, ATimelineShowsTheFirstTitleAndRecordAndEachChange) {
+  auto page = [](std::int64_t at, const char* title, Outcome outcome = Outcome::Result) {
+    ItemResult r = result(outcome, at);
+    r.reachable = *title != 0;
+    r.title = gbk(title);
+    return r;
+  };
+  auto record = [](std::int64_t at, const char* registrar, const char* expires) {
+    ItemResult r = result(Outcome::Result, at);
+    r.registrar = registrar;
+    r.expires = expires;
+    return r;
+  };
+  DomainHistory history;
+  history.access = {page(10, "甲站"), page(20, "甲站"), page(30, "", Outcome::Failed),
+                    page(40, ""),     page(50, "乙站"), page(60, "乙站", Outcome::RateLimited),
+                    page(70, "甲站")};
+  history.whois = {record(15, "Reg", "2030-01-01"), record(25, "Reg", "2030-01-01"),
+                   result(Outcome::Failed, 35), record(45, "Reg", "2031-01-01")};
+  using Kind = TimelineEvent::Kind;
+  std::vector<std::tuple<std::int64_t, Kind, Text>> seen;
+  for (const TimelineEvent& e : domain_timeline(history)) seen.emplace_back(e.at, e.kind, e.text);
+  EXPECT_EQ(seen, (std::vector<std::tuple<std::int64_t, Kind, Text>>{
+                      {10, Kind::Title, gbk("甲站")},
+                      {15, Kind::Whois, gbk("注册商 Reg，到期 2030-01-01")},
+                      {45, Kind::Whois, gbk("注册商 Reg，到期 2031-01-01")},
+                      {50, Kind::Title, gbk("乙站")},
+                      {70, Kind::Title, gbk("甲站")},
+                  }));
+  EXPECT_TRUE(domain_timeline({}).empty());
 }
 
 }  // namespace

@@ -313,6 +313,25 @@ TEST_P(StoreContract, LatestGivesEachItemsNewestCheckAndTheTwoNewestWithValues) 
   EXPECT_EQ(store->recent(Tool::Inclusion, 2, OutcomeFilter::Any).value.size(), cases.size() + 1);
 }
 
+// The newest result (what "no fresh data" and the window's polling look at): none in a new
+// store, then the highest id and the latest time, whichever run wrote them.
+TEST_P(StoreContract, TheNewestResultIsTheHighestIdAndTheLatestTime) {
+  auto store = open();
+  auto none = store->newest();
+  ASSERT_TRUE(none.ok()) << none.error;
+  EXPECT_EQ(none.value.id, 0);
+  EXPECT_EQ(none.value.at, 0);
+  const RunId run = store->begin_run(Tool::Inclusion, "m", 50).value;
+  ASSERT_TRUE(store->write_results({inclusion("a.com", 300, 1, Outcome::Result, run)}).ok());
+  ASSERT_TRUE(store->write_results({inclusion("b.com", 200, 1, Outcome::Failed, run)}).ok());
+  auto newest = store->newest();
+  ASSERT_TRUE(newest.ok()) << newest.error;
+  EXPECT_EQ(newest.value.at, 300);
+  const auto b = store->history(Tool::Inclusion, "b.com").value;
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ(newest.value.id, b[0].id);
+}
+
 TEST_P(StoreContract, PruneRemovesOldResultsThenTheRunsLeftEmpty) {
   auto store = open();
   const RunId old_run = store->begin_run(Tool::Inclusion, "m", 50).value;

@@ -392,6 +392,17 @@ StoreResult<std::vector<ItemHistory>> Store::recent(Tool tool, int count, Outcom
   return out;
 }
 
+StoreResult<NewestResult> Store::newest() {
+  std::lock_guard lock(mutex_);
+  // Two subqueries: each MAX is then one index lookup (one query with both would scan).
+  auto rows = db_->query("SELECT (SELECT MAX(id) FROM results), (SELECT MAX(at) FROM results)");
+  StoreResult<NewestResult> out;
+  out.error = rows.error;
+  if (rows.ok() && !rows.value.empty())
+    out.value = {number_of(rows.value[0][0]), number_of(rows.value[0][1])};
+  return out;
+}
+
 StoreResult<std::vector<AlertRule>> Store::alert_rules() {
   std::lock_guard lock(mutex_);
   auto rows = db_->query("SELECT rule, enabled, value FROM alert_rules");
@@ -461,25 +472,40 @@ Utf8 store_address(const Utf8& url_or_empty) {
   return program_path({"results.db"});
 }
 
+namespace {
+
+bool is_unknown_kind(const std::string& address) {
+  return !is_postgres_url(address) && address.find("://") != std::string::npos &&
+         !address.starts_with("sqlite://");
+}
+
+std::string sqlite_path(std::string address) {
+  if (address.starts_with("sqlite://"))
+    address.erase(0, 9);
+  else if (address.starts_with("sqlite:"))
+    address.erase(0, 7);
+  return address;
+}
+
+}  // namespace
+
+Utf8 store_location(const Utf8& address) {
+  if (is_postgres_url(address)) return "PostgreSQL " + detail::postgres_location(address);
+  if (is_unknown_kind(address)) return "unknown kind of store " + address;
+  return "SQLite file " + sqlite_path(address);
+}
+
 StoreResult<std::unique_ptr<Store>> open_store(const Utf8& url_or_empty, const StoreOptions& options) {
   const std::string address = store_address(url_or_empty);
+  if (is_unknown_kind(address))
+    return {nullptr, "unknown kind of store: " + address + " (expected postgresql://... or an SQLite file)"};
   std::string error;
   std::unique_ptr<detail::SqlConnection> connection;
-  std::string location;
-  if (is_postgres_url(address)) {
-    location = "PostgreSQL " + detail::postgres_location(address);
+  const std::string location = store_location(address);
+  if (is_postgres_url(address))
     connection = detail::open_postgres(address, options, error);
-  } else if (address.find("://") != std::string::npos && !address.starts_with("sqlite://")) {
-    return {nullptr, "unknown kind of store: " + address + " (expected postgresql://... or an SQLite file)"};
-  } else {
-    std::string path = address;
-    if (path.starts_with("sqlite://"))
-      path.erase(0, 9);
-    else if (path.starts_with("sqlite:"))
-      path.erase(0, 7);
-    location = "SQLite file " + path;
-    connection = detail::open_sqlite(path, options, error);
-  }
+  else
+    connection = detail::open_sqlite(sqlite_path(address), options, error);
   if (!connection) return {nullptr, error};
   auto store = std::make_unique<Store>(std::move(connection), location);
   StoreStatus migrated = store->migrate(options.schema_limit);

@@ -153,6 +153,13 @@ struct AlertRule {
 // The rules of a new store.
 std::vector<AlertRule> default_alert_rules();
 
+// The newest result of a store: its id and when it finished (both 0 in a store without results).
+// A reader that keeps the id sees another process's recording by a changed one.
+struct NewestResult {
+  std::int64_t id = 0;
+  std::int64_t at = 0;
+};
+
 struct PruneCounts {
   std::int64_t results = 0, runs = 0;
 };
@@ -193,6 +200,10 @@ class Store {
   // Per item of the tool: its newest `count` results that pass the filter (1 to 50).
   StoreResult<std::vector<ItemHistory>> recent(Tool tool, int count, OutcomeFilter filter);
 
+  // The newest result, cheaply (two index lookups): for "is the data fresh?" and for noticing
+  // what another process recorded.
+  StoreResult<NewestResult> newest();
+
   // The alert rules (every kind once; a kind the store lacks comes with its default).
   StoreResult<std::vector<AlertRule>> alert_rules();
   StoreStatus save_alert_rules(const std::vector<AlertRule>& rules);
@@ -217,6 +228,10 @@ class Store {
 // ("postgresql://user@host/db", "postgresql:///tessaly?host=/run/postgresql") or an SQLite file
 // ("sqlite:/path/file.db", or a plain path).
 Utf8 store_address(const Utf8& url_or_empty);
+
+// Which database an address names, for messages: "SQLite file /path/results.db", or
+// "PostgreSQL postgresql://user@host/db" (without a password).
+Utf8 store_location(const Utf8& address);
 
 // Opens the store at store_address(url_or_empty) and brings its schema up to date.
 StoreResult<std::unique_ptr<Store>> open_store(const Utf8& url_or_empty, const StoreOptions& options = {});

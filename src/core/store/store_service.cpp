@@ -16,6 +16,15 @@ bool StoreService::recording() const {
   return record_;
 }
 
+Utf8 StoreService::location() const {
+  std::string address;
+  {
+    std::lock_guard lock(mutex_);
+    address = address_;
+  }
+  return store_location(store_address(address));
+}
+
 StoreResult<std::shared_ptr<Store>> StoreService::store() {
   std::lock_guard lock(mutex_);
   if (store_) return {store_, ""};

@@ -27,6 +27,8 @@ class StoreService {
   // into it keep it until they end).
   void configure(std::string address, bool record);
   bool recording() const;
+  // Which store it uses, for messages ("SQLite file /folder/results.db"; see store_location()).
+  Utf8 location() const;
 
   // The store, opened (and brought up to date) on the first call; the error says why not.
   // Safe from any thread; a caller opening it blocks the others until it is done.

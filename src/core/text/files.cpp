@@ -16,15 +16,6 @@
 namespace tessaly {
 namespace {
 
-std::string executable_folder() {
-  char buf[PATH_MAX];
-  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof(buf) - 1);
-  if (n <= 0) return ".";
-  std::string path(buf, static_cast<size_t>(n));
-  size_t slash = path.rfind('/');
-  return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
 // Makes the folder and every missing folder above it.
 void make_dirs(const std::string& path) {
   for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
@@ -43,8 +34,25 @@ std::string user_data_folder() {
 
 }  // namespace
 
+Utf8 executable_folder() {
+  char buf[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+  if (n <= 0) return ".";
+  std::string path(buf, static_cast<size_t>(n));
+  size_t slash = path.rfind('/');
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
 bool is_installed_folder(std::string_view folder) {
-  return folder == "/bin" || (folder.size() > 4 && folder.substr(folder.size() - 4) == "/bin");
+  while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
+  if (folder == TESSALY_INSTALL_PREFIX "/" TESSALY_INSTALL_BINDIR) return true;
+  // Relocated: <prefix>/bin with the installation's own data folder beside it.
+  constexpr std::string_view bin = "/" TESSALY_INSTALL_BINDIR;
+  if (!folder.ends_with(bin)) return false;
+  const std::string prefix(folder.substr(0, folder.size() - bin.size()));
+  struct stat st {};
+  const std::string data = prefix + "/" TESSALY_INSTALL_DATADIR "/tessaly";
+  return ::stat(data.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 Utf8 program_folder() { return services_in_force().program_folder(); }

@@ -18,10 +18,15 @@ Utf8 program_folder();
 // otherwise the per-user data folder ($XDG_DATA_HOME/Tessaly, by default ~/.local/share/Tessaly,
 // made when missing).
 Utf8 default_program_folder();
-// True for the folder of an installed program: a "bin" folder (/usr/bin, ~/.local/bin, any
-// install prefix's bin). An installed program never writes beside itself, even when it could
-// (run as root, or installed into the user's own prefix).
+// True for the folder of an installed program: the bin folder of the install prefix the program
+// was built for, or any <prefix>/bin beside which an installation put <prefix>/share/tessaly (a
+// package, or `cmake --install --prefix` elsewhere). A copy in any other folder, also one named
+// "bin" (~/tools/bin), is a portable one and keeps its files beside itself. An installed program
+// never writes beside itself, even when it could (run as root, or installed into the user's own
+// prefix).
 bool is_installed_folder(std::string_view folder);
+// The folder of the running program file.
+Utf8 executable_folder();
 // program_folder() joined with the given relative parts ("伪原创生成配置", "原文本.txt").
 Utf8 program_path(std::initializer_list<std::string_view> parts);
 Utf8 join_path(std::string_view folder, std::string_view name);
