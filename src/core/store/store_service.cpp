@@ -16,6 +16,16 @@ bool StoreService::recording() const {
   return record_;
 }
 
+void StoreService::set_run_origin(RunOrigin origin) {
+  std::lock_guard lock(mutex_);
+  origin_ = std::move(origin);
+}
+
+RunOrigin StoreService::run_origin() const {
+  std::lock_guard lock(mutex_);
+  return origin_;
+}
+
 StoreResult<std::shared_ptr<Store>> StoreService::store() {
   std::lock_guard lock(mutex_);
   if (store_) return {store_, ""};
@@ -28,7 +38,9 @@ StoreResult<std::shared_ptr<Store>> StoreService::store() {
 RunRecording::RunRecording(StoreService* service, Tool tool, const Job* job)
     : job_(job), exceptions_(std::uncaught_exceptions()) {
   if (!service || !service->recording()) return;
-  recorder_ = std::make_unique<Recorder>([service] { return service->store(); }, tool);
+  RecorderOptions options;
+  options.origin = service->run_origin();
+  recorder_ = std::make_unique<Recorder>([service] { return service->store(); }, tool, std::move(options));
 }
 
 RunRecording::~RunRecording() { finish(RunEnd::Stopped); }
