@@ -43,7 +43,6 @@ const std::vector<Option> kNetworkOptions = {
     {"no-record", nullptr, "do not record the results in the store"},
 };
 
-
 void print_options(const std::vector<Option>& options) {
   for (const Option& o : options) {
     std::string left = std::string("  --") + o.name + (o.value_name ? std::string(" ") + o.value_name : "");

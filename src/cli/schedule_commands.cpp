@@ -20,12 +20,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
 #include "cli/command.h"
 #include "core/text/charset.h"
 #include "core/text/files.h"
+#include "monitor/alerts.h"
 #include "monitor/overview.h"
 #include "monitor/schedule.h"
 
@@ -73,7 +75,8 @@ Utf8 schedule_path(const Args& args) {
 monitor::Schedule read_schedule(const Args& args) {
   const Utf8 path = schedule_path(args);
   if (!file_exists(path))
-    throw UsageError("no schedule: " + path + " does not exist (one check a line: WHEN COMMAND [OPTIONS] FILE...)");
+    throw UsageError("no schedule: " + path +
+                     " does not exist (one check a line: WHEN COMMAND [OPTIONS] FILE...)");
   if (::access(path.c_str(), R_OK) != 0) throw UsageError("cannot read the schedule " + path);
   monitor::Schedule schedule = monitor::parse_schedule(read_file(path), check_line_options);
   if (!schedule.errors.empty()) {
@@ -94,7 +97,8 @@ std::int64_t schedule_now(const Args& args) {
   std::tm tm{};
   const char* end = strptime(text.c_str(), "%Y-%m-%d %H:%M", &tm);
   if (!end || *end != '\0')
-    throw UsageError("--at takes a local time \"YYYY-MM-DD HH:MM\" or seconds since 1970, not \"" + text + "\"");
+    throw UsageError("--at takes a local time \"YYYY-MM-DD HH:MM\" or seconds since 1970, not \"" + text +
+                     "\"");
   tm.tm_isdst = -1;
   return static_cast<std::int64_t>(std::mktime(&tm));
 }
@@ -129,8 +133,8 @@ void list_schedule(Context& c) {
       ending = gbk(ending_text(*s.last));
       exit_status = s.last->exit_status ? to_text(*s.last->exit_status) : Text();
       machine = s.last->machine;
-      last = "last run " + last_time + " " + ending + (exit_status.empty() ? "" : ", exit " + exit_status) + " (" +
-             machine + ")";
+      last = "last run " + last_time + " " + ending + (exit_status.empty() ? "" : ", exit " + exit_status) +
+             " (" + machine + ")";
     }
     const Text next = s.due_now ? "due now (" + time_text(s.next_due) + ")" : "next " + time_text(s.next_due);
     c.out.row(to_text(s.check.line) + "  " + gbk(s.check.text()) + "  |  " + last + "  |  " + next,
@@ -155,7 +159,8 @@ Utf8 own_program() {
 Utf8 absolute_program_folder() {
   const Utf8 folder = program_folder();
   char* real = ::realpath(folder.c_str(), nullptr);
-  if (!real) throw std::runtime_error("cannot find the program folder " + folder + ": " + std::strerror(errno));
+  if (!real)
+    throw std::runtime_error("cannot find the program folder " + folder + ": " + std::strerror(errno));
   Utf8 out = real;
   std::free(real);
   return out;
@@ -284,15 +289,26 @@ std::vector<ClaimedCheck> claim_due_checks(store::Store& store, const monitor::S
                                .machine = store::machine_name(),
                                .claimed = now};
     auto taken = store.claim_schedule_slot(claim);
-    if (!taken.ok()) throw std::runtime_error(gbk("cannot claim a check in the results store: " + taken.error));
+    if (!taken.ok())
+      throw std::runtime_error(gbk("cannot claim a check in the results store: " + taken.error));
     if (!taken.value && every_check && claim.slot != now) {
       claim.slot = now;
       taken = store.claim_schedule_slot(claim);
-      if (!taken.ok()) throw std::runtime_error(gbk("cannot claim a check in the results store: " + taken.error));
+      if (!taken.ok())
+        throw std::runtime_error(gbk("cannot claim a check in the results store: " + taken.error));
     }
     if (taken.value) claimed.push_back({check, claim});
   }
   return claimed;
+}
+
+// The alerts the store raises now, by item and rule (what "new" is measured against).
+std::set<std::pair<Text, store::AlertKind>> current_alerts(store::Store& store, std::int64_t now) {
+  auto found = monitor::find_alerts(store, now);
+  if (!found.ok()) throw std::runtime_error(gbk("cannot read the alerts: " + found.error));
+  std::set<std::pair<Text, store::AlertKind>> out;
+  for (const monitor::Alert& a : found.value) out.insert({a.item, a.rule});
+  return out;
 }
 
 const char* exit_meaning(int status) {
@@ -319,6 +335,8 @@ void run_schedule(Context& c) {
   const Utf8 program = own_program();
   store::Store& store = schedule_store(c);
   const std::vector<ClaimedCheck> claimed = claim_due_checks(store, schedule, now, c.args.has("now"));
+  const auto alerts_before = claimed.empty() ? std::set<std::pair<Text, store::AlertKind>>()
+                                             : current_alerts(store, store::now_seconds());
 
   std::vector<Utf8> environment;
   if (c.args.has("db")) environment.push_back(Utf8(kScheduleStoreVariable) + "=" + c.args.value("db"));
@@ -339,9 +357,10 @@ void run_schedule(Context& c) {
     finished.finished = store::now_seconds();
     finished.exit_status = status;
     const store::StoreStatus kept = store.finish_schedule_claim(finished, origin);
-    if (!kept.ok()) std::fprintf(stderr, "tessaly-cli: the end of a check was not recorded: %s\n", kept.error.c_str());
-    c.out.row("ran line " + to_text(run.check.line) + " (" + gbk(run.check.text()) + "): exit " + to_text(status) +
-                  ", " + exit_meaning(status),
+    if (!kept.ok())
+      std::fprintf(stderr, "tessaly-cli: the end of a check was not recorded: %s\n", kept.error.c_str());
+    c.out.row("ran line " + to_text(run.check.line) + " (" + gbk(run.check.text()) + "): exit " +
+                  to_text(status) + ", " + exit_meaning(status),
               {to_text(run.check.line), gbk(run.check.text()), monitor::iso_time_text(run.claim.slot),
                to_text(status), exit_meaning(status)});
     c.out.flush();
@@ -354,6 +373,16 @@ void run_schedule(Context& c) {
   c.items = static_cast<long long>(claimed.size());
   if (claimed.empty()) note("no check is due");
   if (c.job.stop_requested()) return;
+  if (!claimed.empty()) {
+    // What the checks brought: alerts that were not there before they ran (the workbench tells
+    // the desktop about them).
+    size_t brought = 0;
+    for (const auto& alert : current_alerts(store, store::now_seconds()))
+      brought += !alerts_before.count(alert);
+    c.out.row("new alerts: " + to_text(static_cast<long long>(brought)),
+              {"", "new alerts", "", to_text(static_cast<long long>(brought)), ""});
+    c.out.flush();
+  }
 
   // The alerts of what ran (and what the outbox still holds), evaluated and sent as a command.
   const int alerts = run_child(c, {program, "alerts", "--notify", "--program-folder", folder}, environment);
@@ -362,7 +391,8 @@ void run_schedule(Context& c) {
   c.out.flush();
   if (alerts != 0 && alerts != 3) {
     failed = true;
-    std::fprintf(stderr, "tessaly-cli: alerts --notify ended with status %d (%s)\n", alerts, exit_meaning(alerts));
+    std::fprintf(stderr, "tessaly-cli: alerts --notify ended with status %d (%s)\n", alerts,
+                 exit_meaning(alerts));
   }
   if (failed) c.status = 1;
 }
@@ -388,7 +418,7 @@ bool make_dirs(const Utf8& path) {
     if (!part.empty()) ::mkdir(part.c_str(), 0755);
   }
   ::mkdir(path.c_str(), 0755);
-  struct stat st{};
+  struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -471,11 +501,12 @@ void install_schedule(Context& c) {
       "[Unit]\nDescription=Tessaly: the due checks of the schedule\n\n"
       "[Service]\nType=oneshot\nExecStart=" +
       exec_start + "\n";
-  const Utf8 timer_text = "[Unit]\nDescription=Tessaly: run the due checks of the schedule every five minutes\n\n"
-                          "[Timer]\nOnCalendar=" +
-                          Utf8(kTimerCalendar) +
-                          "\nPersistent=true\nRandomizedDelaySec=60\n\n"
-                          "[Install]\nWantedBy=timers.target\n";
+  const Utf8 timer_text =
+      "[Unit]\nDescription=Tessaly: run the due checks of the schedule every five minutes\n\n"
+      "[Timer]\nOnCalendar=" +
+      Utf8(kTimerCalendar) +
+      "\nPersistent=true\nRandomizedDelaySec=60\n\n"
+      "[Install]\nWantedBy=timers.target\n";
   if (!replace_file(service, service_text) || !replace_file(timer, timer_text))
     throw std::runtime_error("cannot write " + service + " and " + timer);
   c.out.message("wrote " + service);
@@ -503,9 +534,10 @@ void uninstall_schedule(Context& c) {
   if (reachable) systemctl({"disable", "--now", timer_unit});
   bool removed = false;
   for (const Utf8& path : {wants, timer, service}) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) continue;
-    if (::unlink(path.c_str()) != 0) throw std::runtime_error("cannot remove " + path + ": " + std::strerror(errno));
+    if (::unlink(path.c_str()) != 0)
+      throw std::runtime_error("cannot remove " + path + ": " + std::strerror(errno));
     if (path != wants) c.out.message("removed " + path);
     removed = true;
   }

@@ -98,7 +98,8 @@ size_t parse_when(const std::vector<Utf8>& words, ScheduledCheck& check, Utf8& w
     }
     when.weekday = static_cast<int>(found - std::begin(kWeekdays));
     if (words.size() < 3 || !parse_clock(words[2], when)) {
-      why = "\"weekly " + day + "\" needs " + clock_help + (words.size() < 3 ? "" : ", not \"" + words[2] + "\"");
+      why = "\"weekly " + day + "\" needs " + clock_help +
+            (words.size() < 3 ? "" : ", not \"" + words[2] + "\"");
       return 0;
     }
     check.when_text = "weekly " + day + " " + two_digits(when.hour) + ":" + two_digits(when.minute);
@@ -228,7 +229,9 @@ Schedule parse_schedule(std::string_view text, const CheckValidator& validate) {
   return schedule;
 }
 
-Utf8 error_text(const ScheduleError& error) { return "line " + std::to_string(error.line) + ": " + error.message; }
+Utf8 error_text(const ScheduleError& error) {
+  return "line " + std::to_string(error.line) + ": " + error.message;
+}
 
 std::int64_t latest_slot(const ScheduleWhen& when, std::int64_t now) {
   switch (when.cadence) {
@@ -295,7 +298,8 @@ store::StoreResult<std::vector<CheckStatus>> schedule_status(store::Store& store
   return out;
 }
 
-std::vector<ScheduleError> save_schedule(const Utf8& path, std::string_view text, const CheckValidator& validate) {
+std::vector<ScheduleError> save_schedule(const Utf8& path, std::string_view text,
+                                         const CheckValidator& validate) {
   Schedule parsed = parse_schedule(text, validate);
   if (!parsed.errors.empty()) return parsed.errors;
   if (!replace_file(path, text)) return {{0, "cannot write " + path}};

@@ -445,15 +445,14 @@ StoreResult<bool> Store::claim_schedule_slot(const ScheduleClaim& claim) {
 StoreStatus Store::finish_schedule_claim(const ScheduleClaim& claim, const RunOrigin& origin) {
   std::lock_guard lock(mutex_);
   return in_write([&]() -> StoreStatus {
-    return {db_->execute(
-                   "UPDATE schedule_claims SET finished = $4, exit_status = $5,"
-                   " ending = (SELECT ending FROM runs WHERE schedule_check = $6 AND schedule_slot = $3"
-                   " ORDER BY id DESC LIMIT 1)"
-                   " WHERE check_line = $1 AND shard = $2 AND slot = $3",
-                   {claim.check, claim.shard, std::to_string(claim.slot),
-                    std::to_string(claim.finished.value_or(now_seconds())),
-                    claim.exit_status ? SqlValue(std::to_string(*claim.exit_status)) : std::nullopt,
-                    origin.schedule_check})
+    return {db_->execute("UPDATE schedule_claims SET finished = $4, exit_status = $5,"
+                         " ending = (SELECT ending FROM runs WHERE schedule_check = $6 AND schedule_slot = $3"
+                         " ORDER BY id DESC LIMIT 1)"
+                         " WHERE check_line = $1 AND shard = $2 AND slot = $3",
+                         {claim.check, claim.shard, std::to_string(claim.slot),
+                          std::to_string(claim.finished.value_or(now_seconds())),
+                          claim.exit_status ? SqlValue(std::to_string(*claim.exit_status)) : std::nullopt,
+                          origin.schedule_check})
                 .error};
   });
 }
