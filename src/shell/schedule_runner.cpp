@@ -32,6 +32,13 @@ ScheduleRunner::ScheduleRunner(Settings settings, QObject* parent)
   });
 }
 
+ScheduleRunner::~ScheduleRunner() {
+  if (!process_) return;
+  process_->disconnect(this);
+  process_->terminate();
+  if (!process_->waitForFinished(5000)) process_->kill();
+}
+
 void ScheduleRunner::start() { timer_->start(static_cast<int>(settings_.first_delay.count())); }
 
 bool ScheduleRunner::running() const { return process_ != nullptr; }

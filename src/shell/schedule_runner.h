@@ -29,6 +29,9 @@ class ScheduleRunner : public QObject {
   };
 
   explicit ScheduleRunner(Settings settings, QObject* parent = nullptr);
+  // A run still going is asked to stop (its checks record themselves as stopped and their
+  // claims as ended) and given a few seconds for it.
+  ~ScheduleRunner() override;
   ScheduleRunner(const ScheduleRunner&) = delete;
   ScheduleRunner& operator=(const ScheduleRunner&) = delete;
 
