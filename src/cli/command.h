@@ -4,6 +4,7 @@
 // ends at its next checkpoint, keeping the lines it has written.
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/args.h"
@@ -65,6 +66,21 @@ void add_research_commands(std::vector<Command>& commands);
 void add_domain_commands(std::vector<Command>& commands);
 void add_content_commands(std::vector<Command>& commands);
 void add_monitor_commands(std::vector<Command>& commands);
+void add_schedule_commands(std::vector<Command>& commands);
+
+// Every command, in the order the help lists them; one by name (null for none).
+const std::vector<Command>& all_commands();
+const Command* find_command(std::string_view name);
+// Every option the command takes: its own, the network options when it is a network command,
+// and the common ones.
+std::vector<Option> command_options(const Command& command);
+
+// What a schedule run hands the checks it starts, in their environment (never on a command
+// line, where other users could read a store address with its password): the schedule line and
+// slot the run comes from, and the store to record into when the schedule run was given --db.
+inline constexpr const char* kScheduleCheckVariable = "TESSALY_SCHEDULE_CHECK";
+inline constexpr const char* kScheduleSlotVariable = "TESSALY_SCHEDULE_SLOT";
+inline constexpr const char* kScheduleStoreVariable = "TESSALY_SCHEDULE_STORE";
 
 // Shared option texts.
 inline const Option kThreadsOption{"threads", "N", "worker threads at once (default 10)"};

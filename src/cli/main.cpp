@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -42,15 +43,6 @@ const std::vector<Option> kNetworkOptions = {
     {"db", "URL", "the results store to record into (default: database.conf, else results.db)"},
     {"no-record", nullptr, "do not record the results in the store"},
 };
-
-std::vector<Command> all_commands() {
-  std::vector<Command> commands;
-  add_research_commands(commands);
-  add_domain_commands(commands);
-  add_content_commands(commands);
-  add_monitor_commands(commands);
-  return commands;
-}
 
 void print_options(const std::vector<Option>& options) {
   for (const Option& o : options) {
@@ -134,10 +126,18 @@ void load_endpoints(Network& network, const std::string& path) {
   network.set_endpoint_overrides(read_file(path));
 }
 
+// A check a schedule started (cli/schedule_commands.cpp): its runs record the schedule line and
+// slot it came from, into the store the schedule run was given.
+void take_schedule_origin(CoreServices& services, const Args& args) {
+  const char* check = std::getenv(kScheduleCheckVariable);
+  const char* slot = std::getenv(kScheduleSlotVariable);
+  if (check && *check) services.store().set_run_origin({check, slot ? std::atoll(slot) : 0});
+  const char* address = std::getenv(kScheduleStoreVariable);
+  if (address && *address && !args.has("db")) services.store().configure(address, !args.has("no-record"));
+}
+
 int run(const Command& command, const std::vector<std::string>& words) {
-  std::vector<Option> known = command.options;
-  known.insert(known.end(), kCommonOptions.begin(), kCommonOptions.end());
-  if (command.network) known.insert(known.end(), kNetworkOptions.begin(), kNetworkOptions.end());
+  const std::vector<Option> known = command_options(command);
 
   // The run's program folder, network and results store.
   CoreServices services;
@@ -174,6 +174,7 @@ int run(const Command& command, const std::vector<std::string>& words) {
 
   Problems problems;
   services.store().configure(args.value("db"), !args.has("no-record"));
+  take_schedule_origin(services, args);
   Context context{args, job, *out, problems};
   context.store = &services.store();
   std::string usage, write_error;
@@ -217,6 +218,32 @@ int run(const Command& command, const std::vector<std::string>& words) {
 
 namespace tessaly::cli {
 
+const std::vector<Command>& all_commands() {
+  static const std::vector<Command> commands = [] {
+    std::vector<Command> made;
+    add_research_commands(made);
+    add_domain_commands(made);
+    add_content_commands(made);
+    add_monitor_commands(made);
+    add_schedule_commands(made);
+    return made;
+  }();
+  return commands;
+}
+
+const Command* find_command(std::string_view name) {
+  for (const Command& c : all_commands())
+    if (name == c.name) return &c;
+  return nullptr;
+}
+
+std::vector<Option> command_options(const Command& command) {
+  std::vector<Option> known = command.options;
+  known.insert(known.end(), kCommonOptions.begin(), kCommonOptions.end());
+  if (command.network) known.insert(known.end(), kNetworkOptions.begin(), kNetworkOptions.end());
+  return known;
+}
+
 Recording::~Recording() {
   const store::StoreStatus status = run_.end();
   if (status.ok()) return;
@@ -229,7 +256,7 @@ Recording::~Recording() {
 
 int main(int argc, char** argv) {
   std::vector<std::string> words(argv + 1, argv + argc);
-  const std::vector<Command> commands = all_commands();
+  const std::vector<Command>& commands = all_commands();
   if (words.empty()) {
     print_usage(commands);
     return kUsage;

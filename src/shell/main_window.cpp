@@ -23,6 +23,7 @@
 #include "gui/controls.h"
 #include "gui/tool_registry.h"
 #include "gui/tool_window.h"
+#include "shell/schedule_runner.h"
 #include "shell/update_page.h"
 
 namespace tessaly {
@@ -127,6 +128,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     if (index == 7) ensure_update_browser();
   });
   tabs_->setCurrentIndex(0);
+
+  // The schedule's due checks, while the workbench is open.
+  schedule_runner_ = new ScheduleRunner({}, this);
+  schedule_runner_->start();
 }
 
 QPushButton* MainWindow::make_launcher(QWidget* group, const ToolEntry& tool, const ToolButton& b) {

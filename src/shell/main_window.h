@@ -7,6 +7,7 @@ class QToolBar;
 
 namespace tessaly {
 
+class ScheduleRunner;
 struct ToolButton;
 struct ToolEntry;
 
@@ -20,6 +21,8 @@ class MainWindow : public QMainWindow {
   // Toolbar button i (0-based) selects its page; any other index does nothing.
   void toolbar_clicked(int index);
   QTabWidget* tabs() const { return tabs_; }
+  // Runs the schedule's due checks while the window is open.
+  ScheduleRunner* schedule_runner() const { return schedule_runner_; }
 
  private:
   void build_menu();
@@ -32,6 +35,7 @@ class MainWindow : public QMainWindow {
   QTabWidget* tabs_;
   QToolBar* toolbar_;
   QWidget* update_page_;
+  ScheduleRunner* schedule_runner_;
 };
 
 }  // namespace tessaly

@@ -632,10 +632,64 @@ TEST_P(StoreContract, AMigrationFromTheFirstSchemaKeepsTheData) {
   EXPECT_EQ(runs[0].machine, gbk("旧机器"));
   EXPECT_EQ(runs[0].end, RunEnd::Done);
   EXPECT_EQ(runs[0].results, 2);
+  EXPECT_FALSE(runs[0].origin.scheduled());
   EXPECT_EQ(store->alert_rules().value[0].value, 50);
   // Writing goes on where the first version left off.
   EXPECT_TRUE(store->write_results({inclusion("a.com", 300, 43, Outcome::Result, runs[0].id)}).ok());
   EXPECT_EQ(store->latest(Tool::Inclusion).value.at(0).previous->total, 42);
+}
+
+TEST_P(StoreContract, AScheduleSlotIsClaimedOnceAndKeepsHowItsRunEnded) {
+  auto store = open();
+  ScheduleClaim claim{.check = "daily 06:00 inclusion /lists/a.txt",
+                      .shard = "",
+                      .slot = 6000,
+                      .machine = "m1",
+                      .claimed = 6010};
+  EXPECT_TRUE(store->claim_schedule_slot(claim).value);
+  // The same slot again, from another machine: taken. Another shard or slot is a claim of its own.
+  ScheduleClaim again = claim;
+  again.machine = "m2";
+  auto second = store->claim_schedule_slot(again);
+  EXPECT_TRUE(second.ok()) << second.error;
+  EXPECT_FALSE(second.value);
+  ScheduleClaim shard = claim;
+  shard.shard = "2/3";
+  EXPECT_TRUE(store->claim_schedule_slot(shard).value);
+
+  // The run the check recorded carries its line and slot; the claim takes its ending.
+  const RunOrigin origin{"daily 06:00 inclusion /lists/a.txt", 6000};
+  const RunId run = store->begin_run(Tool::Inclusion, "m1", 6011, origin).value;
+  ASSERT_TRUE(store->end_run(run, RunEnd::Done, 6020).ok());
+  claim.finished = 6021;
+  claim.exit_status = 1;
+  ASSERT_TRUE(store->finish_schedule_claim(claim, origin).ok());
+  auto runs = store->runs().value;
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].origin.schedule_check, origin.schedule_check);
+  EXPECT_EQ(runs[0].origin.schedule_slot, 6000);
+
+  // A later slot becomes the check's last claim; it has not ended yet.
+  ScheduleClaim later = claim;
+  later.slot = 92400;
+  later.claimed = 92401;
+  later.finished.reset();
+  later.exit_status.reset();
+  auto before_later = store->last_schedule_claims().value;
+  ASSERT_EQ(before_later.size(), 2u);
+  const ScheduleClaim& first = before_later[0].shard.empty() ? before_later[0] : before_later[1];
+  EXPECT_EQ(first.slot, 6000);
+  EXPECT_EQ(first.machine, "m1");
+  EXPECT_EQ(first.finished, 6021);
+  EXPECT_EQ(first.exit_status, 1);
+  EXPECT_EQ(first.end, RunEnd::Done);
+  EXPECT_TRUE(store->claim_schedule_slot(later).value);
+  auto last = store->last_schedule_claims().value;
+  ASSERT_EQ(last.size(), 2u);
+  const ScheduleClaim& newest = last[0].shard.empty() ? last[0] : last[1];
+  EXPECT_EQ(newest.slot, 92400);
+  EXPECT_FALSE(newest.finished);
+  EXPECT_FALSE(newest.end);
 }
 
 TEST_P(StoreContract, TheAddressComesFromTheArgumentThenDatabaseConf) {

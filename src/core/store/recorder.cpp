@@ -82,7 +82,7 @@ bool Recorder::write_batch(std::vector<ItemResult>& batch) {
   if (run == 0) {
     StoreResult<RunId> begun =
         store_->begin_run(tool_, options_.machine.empty() ? machine_name() : options_.machine,
-                          options_.started ? options_.started : now_seconds());
+                          options_.started ? options_.started : now_seconds(), options_.origin);
     std::lock_guard lock(mutex_);
     if (!begun.ok()) {
       error_ = begun.error;

@@ -29,6 +29,7 @@ struct RecorderOptions {
   std::chrono::milliseconds flush_interval{1000};
   Text machine{};            // "": machine_name()
   std::int64_t started = 0;  // 0: now
+  RunOrigin origin{};        // the schedule line the run came from
 };
 
 // Gives the store to record into (opened, or the reason it could not be).

@@ -73,6 +73,27 @@ ALTER TABLE results ADD COLUMN status TEXT;
 UPDATE schema_version SET version = 3;
 )";
 
+// Version 4: schedules. A run records the schedule line it came from and the slot it ran for
+// (NULL when a person started it); a claim per (check, shard, slot) lets one schedule run, on any
+// machine sharing the store, take a check's slot, and keeps how that run ended.
+const char* const kVersion4 = R"(
+ALTER TABLE runs ADD COLUMN schedule_check TEXT;
+ALTER TABLE runs ADD COLUMN schedule_slot BIGINT;
+CREATE INDEX runs_by_schedule ON runs (schedule_check, schedule_slot);
+CREATE TABLE schedule_claims (
+  check_line TEXT NOT NULL,
+  shard TEXT NOT NULL,
+  slot BIGINT NOT NULL,
+  machine TEXT NOT NULL,
+  claimed BIGINT NOT NULL,
+  finished BIGINT,
+  exit_status INTEGER,
+  ending TEXT,
+  PRIMARY KEY (check_line, shard, slot)
+);
+UPDATE schema_version SET version = 4;
+)";
+
 std::string for_dialect(std::string sql, Dialect dialect) {
   // SQLite's INTEGER PRIMARY KEY is the row id (no separate index); PostgreSQL takes a sequence.
   const std::string id = dialect == Dialect::Sqlite ? "INTEGER PRIMARY KEY" : "BIGSERIAL PRIMARY KEY";
@@ -83,7 +104,8 @@ std::string for_dialect(std::string sql, Dialect dialect) {
 }  // namespace
 
 std::vector<std::string> migrations(Dialect dialect) {
-  return {for_dialect(kVersion1, dialect), for_dialect(kVersion2, dialect), for_dialect(kVersion3, dialect)};
+  return {for_dialect(kVersion1, dialect), for_dialect(kVersion2, dialect), for_dialect(kVersion3, dialect),
+          for_dialect(kVersion4, dialect)};
 }
 
 }  // namespace tessaly::store::detail

@@ -284,13 +284,17 @@ StoreStatus Store::migrate(int limit) {
   });
 }
 
-StoreResult<RunId> Store::begin_run(Tool tool, const Text& machine, std::int64_t started) {
+StoreResult<RunId> Store::begin_run(Tool tool, const Text& machine, std::int64_t started,
+                                    const RunOrigin& origin) {
   std::lock_guard lock(mutex_);
   StoreResult<RunId> out;
   StoreStatus status = in_write([&]() -> StoreStatus {
-    auto made =
-        db_->query("INSERT INTO runs (tool, machine, started) VALUES ($1, $2, $3) RETURNING id",
-                   {std::string(tool_key(tool)), db_text(machine).value_or(""), std::to_string(started)});
+    auto made = db_->query(
+        "INSERT INTO runs (tool, machine, started, schedule_check, schedule_slot) VALUES ($1, $2, $3, $4, $5)"
+        " RETURNING id",
+        {std::string(tool_key(tool)), db_text(machine).value_or(""), std::to_string(started),
+         db_message(origin.schedule_check),
+         origin.scheduled() ? SqlValue(std::to_string(origin.schedule_slot)) : std::nullopt});
     if (made.ok() && !made.value.empty()) out.value = number_of(made.value[0][0]);
     return {made.error};
   });
@@ -327,7 +331,7 @@ StoreResult<std::vector<RunRecord>> Store::runs(std::int64_t since) {
   std::lock_guard lock(mutex_);
   auto rows = db_->query(
       "SELECT id, tool, machine, started, ended, ending,"
-      " (SELECT COUNT(*) FROM results r WHERE r.run_id = runs.id)"
+      " (SELECT COUNT(*) FROM results r WHERE r.run_id = runs.id), schedule_check, schedule_slot"
       " FROM runs WHERE started >= $1 ORDER BY started, id",
       {std::to_string(since)});
   StoreResult<std::vector<RunRecord>> out;
@@ -341,6 +345,7 @@ StoreResult<std::vector<RunRecord>> Store::runs(std::int64_t since) {
     run.ended = optional_number(row[4]);
     if (row[5]) run.end = from_key<RunEnd>(kRunEndKeys, *row[5]);
     run.results = number_of(row[6]);
+    run.origin = {row[7].value_or(""), number_of(row[8])};
     out.value.push_back(std::move(run));
   }
   return out;
@@ -429,6 +434,66 @@ StoreStatus Store::save_alert_rules(const std::vector<AlertRule>& rules) {
     }
     return {};
   });
+}
+
+StoreResult<bool> Store::claim_schedule_slot(const ScheduleClaim& claim) {
+  std::lock_guard lock(mutex_);
+  StoreResult<bool> out;
+  StoreStatus status = in_write([&]() -> StoreStatus {
+    auto taken = db_->execute(
+        "INSERT INTO schedule_claims (check_line, shard, slot, machine, claimed) VALUES ($1, $2, $3, $4, $5)"
+        " ON CONFLICT (check_line, shard, slot) DO NOTHING",
+        {claim.check, claim.shard, std::to_string(claim.slot), db_text(claim.machine).value_or(""),
+         std::to_string(claim.claimed ? claim.claimed : now_seconds())});
+    out.value = taken.ok() && taken.value == 1;
+    return {taken.error};
+  });
+  out.error = status.error;
+  if (!out.ok()) out.value = false;
+  return out;
+}
+
+StoreStatus Store::finish_schedule_claim(const ScheduleClaim& claim, const RunOrigin& origin) {
+  std::lock_guard lock(mutex_);
+  return in_write([&]() -> StoreStatus {
+    return {db_->execute("UPDATE schedule_claims SET finished = $4, exit_status = $5,"
+                         " ending = (SELECT ending FROM runs WHERE schedule_check = $6 AND schedule_slot = $3"
+                         " ORDER BY id DESC LIMIT 1)"
+                         " WHERE check_line = $1 AND shard = $2 AND slot = $3",
+                         {claim.check, claim.shard, std::to_string(claim.slot),
+                          std::to_string(claim.finished.value_or(now_seconds())),
+                          claim.exit_status ? SqlValue(std::to_string(*claim.exit_status)) : std::nullopt,
+                          origin.schedule_check})
+                .error};
+  });
+}
+
+StoreResult<std::vector<ScheduleClaim>> Store::last_schedule_claims() {
+  std::lock_guard lock(mutex_);
+  auto rows = db_->query(
+      "SELECT check_line, shard, slot, machine, claimed, finished, exit_status, ending FROM schedule_claims c"
+      " WHERE claimed = (SELECT MAX(claimed) FROM schedule_claims d"
+      " WHERE d.check_line = c.check_line AND d.shard = c.shard)"
+      " ORDER BY check_line, shard, slot");
+  StoreResult<std::vector<ScheduleClaim>> out;
+  out.error = rows.error;
+  for (const SqlRow& row : rows.value) {
+    ScheduleClaim claim;
+    claim.check = row[0].value_or("");
+    claim.shard = row[1].value_or("");
+    claim.slot = number_of(row[2]);
+    claim.machine = text_of(row[3]);
+    claim.claimed = number_of(row[4]);
+    claim.finished = optional_number(row[5]);
+    if (row[6]) claim.exit_status = static_cast<int>(number_of(row[6]));
+    if (row[7]) claim.end = from_key<RunEnd>(kRunEndKeys, *row[7]);
+    // Two claims in the same second: the later slot is the newer run.
+    if (!out.value.empty() && out.value.back().check == claim.check && out.value.back().shard == claim.shard)
+      out.value.back() = std::move(claim);
+    else
+      out.value.push_back(std::move(claim));
+  }
+  return out;
 }
 
 StoreResult<PruneCounts> Store::prune(std::int64_t before) {

@@ -39,7 +39,7 @@ class SqlConnection;
 
 // The newest schema this program knows; a store with a newer one is refused, an older one is
 // brought up to date when it is opened.
-constexpr int kSchemaVersion = 3;
+constexpr int kSchemaVersion = 4;
 
 // What a call gives: its value, or why it failed.
 struct StoreStatus {
@@ -106,6 +106,14 @@ struct ItemResult {
   std::int64_t id = 0;
 };
 
+// Where a run came from: the schedule line (monitor/schedule.h, as ScheduledCheck::text()) and
+// the slot it ran for; empty for a run a person started.
+struct RunOrigin {
+  Utf8 schedule_check;
+  std::int64_t schedule_slot = 0;
+  bool scheduled() const { return !schedule_check.empty(); }
+};
+
 struct RunRecord {
   RunId id = 0;
   Tool tool = Tool::Inclusion;
@@ -114,6 +122,20 @@ struct RunRecord {
   std::optional<std::int64_t> ended;
   std::optional<RunEnd> end;
   std::int64_t results = 0;  // results stored for it
+  RunOrigin origin;
+};
+
+// A schedule run's claim of one slot of a scheduled check (see monitor/schedule.h): taken before
+// the check runs, finished with how it ended.
+struct ScheduleClaim {
+  Utf8 check;  // the line without its shard (ScheduledCheck::claim_key())
+  Utf8 shard;  // "" without one
+  std::int64_t slot = 0;
+  Text machine;
+  std::int64_t claimed = 0;
+  std::optional<std::int64_t> finished{};
+  std::optional<int> exit_status{};  // the check's exit status
+  std::optional<RunEnd> end{};       // how its recorded run ended (none when it recorded none)
 };
 
 // The newest results of one item of one tool: the newest check of any outcome (was the last
@@ -185,7 +207,8 @@ class Store {
   StoreStatus migrate(int limit = 0);
   StoreResult<int> schema_version();
 
-  StoreResult<RunId> begin_run(Tool tool, const Text& machine, std::int64_t started);
+  StoreResult<RunId> begin_run(Tool tool, const Text& machine, std::int64_t started,
+                               const RunOrigin& origin = {});
   StoreStatus end_run(RunId run, RunEnd end, std::int64_t ended);
   // Stores the results (each with its `run`) in one transaction: all of them or none.
   StoreStatus write_results(const std::vector<ItemResult>& results);
@@ -207,6 +230,15 @@ class Store {
   // The alert rules (every kind once; a kind the store lacks comes with its default).
   StoreResult<std::vector<AlertRule>> alert_rules();
   StoreStatus save_alert_rules(const std::vector<AlertRule>& rules);
+
+  // Takes the claim's slot: true when this call took it, false when it was taken before (by
+  // anyone, on any machine). One transaction; the unique key decides.
+  StoreResult<bool> claim_schedule_slot(const ScheduleClaim& claim);
+  // Keeps how the claimed run ended: `claim.finished`, `claim.exit_status`, and the ending of the
+  // run recorded with `origin`.
+  StoreStatus finish_schedule_claim(const ScheduleClaim& claim, const RunOrigin& origin);
+  // The newest claim of every (check, shard).
+  StoreResult<std::vector<ScheduleClaim>> last_schedule_claims();
 
   // Removes the results that finished before `before`, then the runs started before it that are
   // left without results; one transaction.

@@ -25,6 +25,16 @@ Utf8 StoreService::location() const {
   return store_location(store_address(address));
 }
 
+void StoreService::set_run_origin(RunOrigin origin) {
+  std::lock_guard lock(mutex_);
+  origin_ = std::move(origin);
+}
+
+RunOrigin StoreService::run_origin() const {
+  std::lock_guard lock(mutex_);
+  return origin_;
+}
+
 StoreResult<std::shared_ptr<Store>> StoreService::store() {
   std::lock_guard lock(mutex_);
   if (store_) return {store_, ""};
@@ -37,7 +47,9 @@ StoreResult<std::shared_ptr<Store>> StoreService::store() {
 RunRecording::RunRecording(StoreService* service, Tool tool, const Job* job)
     : job_(job), exceptions_(std::uncaught_exceptions()) {
   if (!service || !service->recording()) return;
-  recorder_ = std::make_unique<Recorder>([service] { return service->store(); }, tool);
+  RecorderOptions options;
+  options.origin = service->run_origin();
+  recorder_ = std::make_unique<Recorder>([service] { return service->store(); }, tool, std::move(options));
 }
 
 RunRecording::~RunRecording() { finish(RunEnd::Stopped); }

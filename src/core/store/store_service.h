@@ -29,6 +29,9 @@ class StoreService {
   bool recording() const;
   // Which store it uses, for messages ("SQLite file /folder/results.db"; see store_location()).
   Utf8 location() const;
+  // Where the runs recorded from now on come from (a scheduled check's line and slot).
+  void set_run_origin(RunOrigin origin);
+  RunOrigin run_origin() const;
 
   // The store, opened (and brought up to date) on the first call; the error says why not.
   // Safe from any thread; a caller opening it blocks the others until it is done.
@@ -38,6 +41,7 @@ class StoreService {
   mutable std::mutex mutex_;
   std::string address_;
   bool record_;
+  RunOrigin origin_;
   StoreOptions options_;
   std::shared_ptr<Store> store_;
 };
