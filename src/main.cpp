@@ -47,6 +47,7 @@ int main(int argc, char* argv[]) {
   // The program's services, in force while it runs (and after the application object, which
   // ends the last browser and worker threads).
   tessaly::Services services;
+  services.remember_inputs = true;  // each tool opens with the inputs it had last time
   tessaly::ServicesInForce services_in_force(services);
   // The embedded browser needs shared GL contexts before the application exists.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

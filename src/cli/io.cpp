@@ -41,8 +41,8 @@ Text decode_input(std::string_view bytes) {
       ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF')))
     throw UsageError("the input is UTF-16: save it as UTF-8 or GBK");
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-  if (!is_ascii(bytes) && is_utf8(bytes)) return crlf_lines(gbk(bytes));
-  return crlf_lines(bytes);
+  if (!is_ascii(bytes) && is_utf8(bytes)) return crlf_line_breaks(gbk(bytes));
+  return crlf_line_breaks(std::string(bytes));
 }
 
 Text read_text_file(const Utf8& path) {
@@ -104,7 +104,8 @@ TextList take_shard(const Args& args, TextList items) {
   return mine;
 }
 
-Output::Output(Format format, bool gbk, std::FILE* file) : format_(format), gbk_(gbk), file_(file) {}
+Output::Output(Format format, bool gbk, std::FILE* file, bool byte_order_mark)
+    : format_(format), gbk_(gbk), mark_pending_(byte_order_mark && format == Format::Csv), file_(file) {}
 
 Output::~Output() { flush(); }
 
@@ -118,6 +119,10 @@ void Output::set_columns(std::vector<Utf8> names) {
 }
 
 void Output::put(std::string_view bytes) {
+  if (mark_pending_) {
+    buffer_.append(kUtf8ByteOrderMark);
+    mark_pending_ = false;
+  }
   buffer_.append(bytes);
   if (buffer_.size() >= kBlock) {
     write_out(buffer_);

@@ -54,7 +54,8 @@ enum class Format { Text, Csv, Jsonl };
 // Safe to call from several threads.
 class Output {
  public:
-  Output(Format format, bool gbk, std::FILE* file = stdout);
+  // `byte_order_mark`: CSV output starts with the UTF-8 byte-order mark (for a spreadsheet).
+  Output(Format format, bool gbk, std::FILE* file = stdout, bool byte_order_mark = false);
   ~Output();
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
@@ -83,6 +84,7 @@ class Output {
 
   Format format_;
   bool gbk_;
+  bool mark_pending_;  // the byte-order mark is still to go before the first byte
   std::FILE* file_;
   std::vector<Utf8> columns_;
   Bytes buffer_;

@@ -31,6 +31,7 @@ constexpr int kDone = 0, kItemsFailed = 1, kUsage = 2, kStopped = 130;
 
 const std::vector<Option> kCommonOptions = {
     {"format", "text|csv|jsonl", "output: the tool's own lines (default), or CSV / JSON lines in UTF-8"},
+    {"bom", nullptr, "CSV output: a UTF-8 byte-order mark first, for spreadsheet programs"},
     {"encoding", "utf8|gbk", "text output: UTF-8 with LF (default), or GBK with CR LF (the program's files)"},
     {"program-folder", "DIR", "the working folder (default: ~/.local/share/Tessaly when installed)"},
     {"help", nullptr, "this help"},
@@ -123,7 +124,7 @@ class StopOnSignal {
 // Points the services at the file's hosts; a usage error when it cannot be read.
 void load_endpoints(Network& network, const std::string& path) {
   if (!file_exists(path)) throw UsageError("cannot read the endpoints file " + path);
-  network.set_endpoint_overrides(read_file(path));
+  network.set_endpoint_overrides(read_line_file(path));
 }
 
 // A check a schedule started (cli/schedule_commands.cpp): its runs record the schedule line and
@@ -164,10 +165,11 @@ int run(const Command& command, const std::vector<std::string>& words) {
       job.set_pacing(pacing);
       parse_shard(args);  // a bad shard is refused before anything runs
     }
+    if (args.has("bom") && format != "csv") throw UsageError("--bom goes with --format csv");
     out = std::make_unique<Output>(format == "csv"     ? Format::Csv
                                    : format == "jsonl" ? Format::Jsonl
                                                        : Format::Text,
-                                   gbk_text);
+                                   gbk_text, stdout, args.has("bom"));
   } catch (const UsageError& e) {
     return usage_error(command.name, e.what());
   }

@@ -1,7 +1,10 @@
 // Search-engine research on the command line: inclusion counts, the banned-word check, the
 // keywords a domain ranks for, keyword mining from the suggestion services, and the active URL
 // push.
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -252,8 +255,14 @@ void run_miner(Context& c) {
 std::string push_token_of(const Args& args) {
   std::string raw, from;
   if (args.has("token-file")) {
-    from = "the token file " + args.value("token-file");
-    raw = read_text_file(args.value("token-file"));
+    const std::string& file = args.value("token-file");
+    from = "the token file " + file;
+    // A secret that others can read is no longer one: the file is refused before it is read.
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & (S_IRGRP | S_IROTH)) != 0)
+      throw UsageError("the token file " + file +
+                       " can be read by other users: make it yours alone with chmod 600 " + file);
+    raw = read_text_file(file);
   } else if (const char* env = std::getenv("TESSALY_PUSH_TOKEN"); env && *env) {
     from = "TESSALY_PUSH_TOKEN";
     raw = env;
@@ -276,21 +285,49 @@ class PushLines : public PushSink {
   void url_done(const PushedUrl& url) override {
     // The input's line number identifies a URL here, as it does every item of the command line.
     const int line = list_.lines[static_cast<size_t>(url.position - 1)];
-    // Every URL not pushed is listed, also one the service refused as not of the site.
-    if (url.status != PushStatus::Pushed)
+    // Every URL not pushed is listed, also one the service refused as not of the site. A request
+    // that failed as a whole is told once (batch_done), its URLs refer to it.
+    if (url.status != PushStatus::Pushed) {
+      std::string why = url.why;
+      if (url.request > 0) {
+        FailedRequest& failed = failed_requests_[url.request];
+        if (failed.urls++ == 0) {
+          failed.why = url.why;
+          failed.first_line = line;
+        }
+        failed.last_line = line;
+        why = "request " + std::to_string(url.request) + " failed, see above";
+      }
       c_.problems.add(
           line, url.url,
-          url.outcome == ItemOutcome::RateLimited ? ItemOutcome::RateLimited : ItemOutcome::Failed, url.why);
+          url.outcome == ItemOutcome::RateLimited ? ItemOutcome::RateLimited : ItemOutcome::Failed, why);
+    }
     c_.out.row(push_result_line(line, url.url, push_status_cell(url)),
                {to_text(line), url.url, push_status_key(url.status), url.message, status_word(url.outcome)});
     progress_.step();
   }
-  void batch_done(const PushTotals&) override { c_.out.flush(); }
+  void batch_done(const PushTotals&) override {
+    c_.out.flush();
+    for (auto& [request, failed] : failed_requests_) {
+      if (failed.told) continue;
+      failed.told = true;
+      progress_.clear();
+      std::fprintf(stderr, "tessaly-cli: request %d failed: %s (%d URL%s not pushed, lines %d-%d)\n", request,
+                   failed.why.c_str(), failed.urls, failed.urls == 1 ? "" : "s", failed.first_line,
+                   failed.last_line);
+    }
+  }
 
  private:
+  struct FailedRequest {
+    std::string why;
+    int urls = 0, first_line = 0, last_line = 0;
+    bool told = false;
+  };
   Context& c_;
   const PushList& list_;
   ProgressLine& progress_;
+  std::map<int, FailedRequest> failed_requests_;
 };
 
 void run_push(Context& c) {
@@ -316,6 +353,10 @@ void run_push(Context& c) {
   const PushResult result = run_url_push(c.job, options, recorded);
   progress.clear();
   note(utf8(push_end_message(result)));
+  // The day's quota left, as the last answer said: always told, a cron job plans by it.
+  const std::string remain = result.totals.remain >= 0 ? std::to_string(result.totals.remain) : "unknown";
+  std::fprintf(stderr, "tessaly-cli: pushed %lld URL%s; today's quota left: %s\n", result.totals.pushed,
+               result.totals.pushed == 1 ? "" : "s", remain.c_str());
 }
 
 }  // namespace

@@ -155,7 +155,7 @@ KeywordSeparatorWindow::KeywordSeparatorWindow(QWidget* parent) : ToolWindow(kWi
     QProgressBar* bar = progress_;
     task_->start([path, separators = std::move(separators), message, output_path, bar](Bridge& bridge) {
       KeywordResult kept =
-          separate_keywords(bridge.job(), read_file(path), separators, bar_progress(bridge, bar));
+          separate_keywords(bridge.job(), read_line_file(path), separators, bar_progress(bridge, bar));
       const std::string target = program_folder() + "/b.txt";
       if (write_export(bridge, target, kept.text, kKeywordFile)) {
         bridge.set_text(message,

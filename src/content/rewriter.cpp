@@ -65,7 +65,7 @@ bool ensure_rewriter_files() {
   return files && (file_exists(library_folder()) || make_dir(library_folder()));
 }
 
-Text read_rewriter_text(std::string_view name) { return to_text_bytes(read_file(rewriter_file(name))); }
+Text read_rewriter_text(std::string_view name) { return to_text_bytes(read_line_file(rewriter_file(name))); }
 
 bool write_rewriter_text(std::string_view name, std::string_view text) {
   return replace_file(rewriter_file(name), text);

@@ -21,6 +21,7 @@
 #include "gui/gbk_qt.h"
 #include "gui/hooks.h"
 #include "gui/input_checks.h"
+#include "gui/input_memory.h"
 #include "gui/progress_view.h"
 #include "gui/report_list.h"
 #include "gui/worker_task.h"
@@ -121,6 +122,7 @@ RewriterWindow::RewriterWindow(QWidget* parent) : ToolWindow(kWindow, parent) {
   if (!ensure_rewriter_files())
     message_box(QStringLiteral("无法建立配置文件夹和它的文件：") + from_path(rewriter_folder()), kIconError);
   set_box_text(table_, read_rewriter_text("替换表.txt"));
+  forget_input(table_);  // the table's home is its file
   tabs_->setCurrentIndex(1);
 }
 

@@ -8,6 +8,7 @@
 
 #include "content/vocabulary.h"
 #include "gui/controls.h"
+#include "gui/input_checks.h"
 #include "gui/line_list.h"
 #include "gui/progress_view.h"
 #include "gui/worker_task.h"
@@ -112,6 +113,9 @@ VocabularyPage::VocabularyPage(QWidget* parent) : QWidget(parent) {
 }
 
 void VocabularyPage::toggle_vocabulary_generation() {
+  if (!task_->shows_stop_wording() && random_mode_->isChecked() &&
+      !require_number(count_, 1, QStringLiteral("生成个数要填一个不小于1的整数，请改好后再开始。")))
+    return;
   // The lists and switches are read as the run starts; the worker gets its own copy.
   auto options = std::make_shared<VocabularyOptions>();
   auto read = [this, options] {

@@ -11,6 +11,7 @@
 #include "gui/controls.h"
 #include "gui/gbk_qt.h"
 #include "gui/hooks.h"
+#include "gui/input_checks.h"
 #include "gui/line_list.h"
 #include "gui/report_list.h"
 #include "gui/tool_window.h"
@@ -272,6 +273,7 @@ void DnsBatchPage::toggle_batch() {
     if (setup_.stopped) show_message(*setup_.stopped);
     return;
   }
+  if (delay_ && !require_delay(delay_, QStringLiteral("秒"))) return;
   task_->start([console = setup_.console, finished = setup_.finished,
                 with_failures = setup_.finished_with_failures, list = list_, boxes = record_boxes_,
                 delay = delay_](Bridge& bridge) {

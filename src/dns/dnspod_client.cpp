@@ -170,6 +170,16 @@ void run_dnspod_batch(Job& job, DnspodClient& client, DnsBatchSink& sink, const 
     Text domain_id;
     bool row_failed = false;
 
+    // A session that ended meanwhile (logged out, or refused by the service) fails the row and
+    // says why, instead of sending requests that cannot succeed.
+    if (!client.logged_in()) {
+      sink.set_status(r, gbk("添加域名失败>>>未登录"));
+      log_failure(gbk("域名：") + pair.domain + gbk(" 添加失败（未登录）！\r\n"));
+      sink.set_time(r, now_text());
+      sink.show_row(r);
+      sink.row_done(r, ItemOutcome::Failed);
+      continue;
+    }
     sink.set_status(r, gbk("正在添加域名>>>"));
     Text answer = client.api_post(job, "/Api/Domain.Create", dnspod_create_domain_body(pair.domain));
     if (dnspod_succeeded(answer)) {

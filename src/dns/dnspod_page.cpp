@@ -41,7 +41,14 @@ DnspodPage::DnspodPage(DnspodClient& console, QWidget* parent)
               .delay_box = "编辑框_dns延迟",
               .start_button = "按钮_开始添加",
               .pause_button = "按钮_暂停添加",
-              .start_checks = {},  // the batch runs whatever the list and the login
+              .start_checks =
+                  {
+                      {DnsStartCheck::RowsImported,
+                       {QStringLiteral("请导入域名+IP后再执行"), kIconInformation, QStringLiteral("提示")}},
+                      {DnsStartCheck::LoggedIn,
+                       {QStringLiteral("请先登录dnspod帐号后再执行"), kIconInformation,
+                        QStringLiteral("提示")}},
+                  },
               .finished = {QStringLiteral("Yes，全部添加成功！"), kIconInformation,
                            QStringLiteral("完成提示：")},
               .finished_with_failures =

@@ -177,7 +177,9 @@ void DomainInfoWindow::toggle_whois_query() {
     whois_task_->stop();
     return;
   }
-  if (!require_lines(domains_, QStringLiteral("请先填写要查询的域名，一行一个。"))) return;
+  if (!require_lines(domains_, QStringLiteral("请先填写要查询的域名，一行一个。")) ||
+      !require_delay(delay_, QStringLiteral("毫秒")))
+    return;
   WhoisOptions options;
   options.domains = box_lines(domains_);
   last_query_count_ = static_cast<int>(options.domains.size());

@@ -9,6 +9,7 @@
 #include "core/text/text.h"
 #include "gui/controls.h"
 #include "gui/gbk_qt.h"
+#include "gui/input_checks.h"
 #include "gui/line_list.h"
 
 namespace tessaly {
@@ -143,6 +144,9 @@ QWidget* LabelGeneratorWindow::build_pinyin_page() {
 void LabelGeneratorWindow::random_clicked() {
   RandomLabelOptions o;
   if (!random_task_->shows_stop_wording()) {
+    if (!require_number(count_, 1, QStringLiteral("域名单个数量要填一个不小于1的整数，请改好后再开始。")) ||
+        !require_number(length_, 1, QStringLiteral("域名长度要填一个不小于1的整数，请改好后再开始。")))
+      return;
     o.domains = box_lines(domains_);
     o.count = to_int(box_text(count_));
     o.length = to_int(box_text(length_));

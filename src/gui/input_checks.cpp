@@ -41,4 +41,10 @@ bool require_thread_count(QLineEdit* box) {
   return require_number(box, 1, QStringLiteral("线程数要填一个不小于1的整数（例如10），请改好后再开始。"));
 }
 
+bool require_delay(QLineEdit* box, const QString& unit) {
+  return box->text().trimmed().isEmpty() ||
+         require_number(box, 0,
+                        QStringLiteral("延迟要填一个不小于0的整数（%1），请改好后再开始。").arg(unit));
+}
+
 }  // namespace tessaly

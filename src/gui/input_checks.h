@@ -19,6 +19,8 @@ bool require_text(QLineEdit* box, const QString& message);
 bool require_number(QLineEdit* box, int least, const QString& message);
 // A thread count: a whole number of at least 1.
 bool require_thread_count(QLineEdit* box);
+// A pause between requests in `unit` ("毫秒", "秒"): a whole number, or nothing for none.
+bool require_delay(QLineEdit* box, const QString& unit);
 // Any other check the tool made of the box's content: refused with the message when not `valid`.
 bool require_valid(QWidget* box, bool valid, const QString& message);
 

@@ -16,6 +16,10 @@ void ToolRegistry::add(ToolEntry entry) {
     entries_.push_back(std::move(entry));
 }
 
+void ToolRegistry::keep_inputs_of_all() {
+  for (ToolEntry& e : entries_) e.keeps_inputs = true;
+}
+
 const ToolEntry* ToolRegistry::window(int window) const {
   for (const auto& e : entries_)
     if (window && e.window == window) return &e;

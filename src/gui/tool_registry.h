@@ -32,6 +32,8 @@ struct ToolEntry {
   const char* menu_caption = nullptr;
   // Builds the tool window (a ToolWindow for `window`), or the content of page `page`.
   std::function<QWidget*(QWidget* parent)> create{};
+  // Its inputs are kept between sessions (gui/input_memory.h).
+  bool keeps_inputs = false;
 };
 
 // A ToolEntry::create that makes a W from the services the registry hands it (held by
@@ -51,6 +53,8 @@ class ToolRegistry {
   const std::vector<ToolEntry>& entries() const { return entries_; }
   const ToolEntry* window(int window) const;
   const ToolEntry* page(int page) const;
+  // Every entry added so far keeps its inputs between sessions.
+  void keep_inputs_of_all();
 
  private:
   std::vector<ToolEntry> entries_;

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "gui/hooks.h"
+#include "gui/input_memory.h"
 #include "gui/task.h"
 #include "gui/tool_registry.h"
 
@@ -99,6 +100,7 @@ ToolWindow* open_tool_window(int window, QWidget* parent) {
   }
   auto* w = qobject_cast<ToolWindow*>(entry->create(parent));
   if (!w) return nullptr;
+  if (entry->keeps_inputs) remember_inputs(w, input_memory_file(window, -1));
   windows[window] = w;
   place_new_window(w, parent ? parent->window() : QApplication::activeWindow());
   w->show();

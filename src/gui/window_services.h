@@ -20,6 +20,9 @@ class WindowServices : public CoreServices {
   // The real ones until a test answers them.
   UiHooks hooks = real_ui_hooks();
   ToolRegistry tools;
+  // The tools keep their inputs between sessions (gui/input_memory.h): on in the program, off
+  // in tests unless a test tries it, so that every window of a test opens with its samples.
+  bool remember_inputs = false;
 };
 
 // The window services in force; null when the services in force are the plain parts' alone.

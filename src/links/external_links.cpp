@@ -3,6 +3,7 @@
 #include "core/http/http.h"
 #include "core/jobs/pool.h"
 #include "core/patterns/random.h"
+#include "core/patterns/web_text.h"
 #include "core/text/charset.h"
 #include "core/text/files.h"
 
@@ -21,9 +22,9 @@ Utf8 link_folder() { return program_path({kFolder}); }
 
 bool ensure_link_files() { return ensure_empty_files(link_folder(), {"url.txt", "域名.txt"}); }
 
-Text load_domain_text() { return to_text_bytes(read_file(domain_file())); }
+Text load_domain_text() { return to_text_bytes(read_line_file(domain_file())); }
 
-TextList load_templates() { return split_lines(to_text_bytes(read_file(template_file()))); }
+TextList load_templates() { return split_lines(to_text_bytes(read_line_file(template_file()))); }
 
 bool save_domain_text(std::string_view text) {
   const std::string folder = link_folder();
@@ -56,7 +57,8 @@ LinkResult request_link(Job& job, std::string_view url_template, const TextList&
                         LinkTotals& totals) {
   LinkResult result;
   HttpResponse response = session_request(link_url(url_template, pick_domain(domains)), {.job = &job});
-  result.page = to_text_bytes(response.body);
+  // The preview shows the page in its own charset (declared, else detected), as the access test does.
+  result.page = web_page_text(response.body, response.head);
   if (response.rate_limited) {
     result.outcome = ItemOutcome::RateLimited;
     return result;

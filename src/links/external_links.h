@@ -49,7 +49,7 @@ struct LinkTotals {
 Text totals_text(long long successes, long long failures);
 
 struct LinkResult {
-  Text page;  // the page as text (empty when the request failed)
+  Text page;  // the page as GBK text in its own charset (empty when the request failed)
   // Result: the page passed the success test; Failed: it did not (or no page came);
   // RateLimited: the service kept refusing (a paced run), neither success nor failure.
   ItemOutcome outcome = ItemOutcome::Failed;

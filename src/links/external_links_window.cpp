@@ -13,6 +13,7 @@
 #include "gui/gbk_qt.h"
 #include "gui/hooks.h"
 #include "gui/input_checks.h"
+#include "gui/input_memory.h"
 #include "gui/line_list.h"
 #include "gui/worker_task.h"
 #include "links/external_links.h"
@@ -107,6 +108,7 @@ ExternalLinksWindow::ExternalLinksWindow(LinkTotals& link_totals, QWidget* paren
   if (!ensure_link_files())
     message_box(QStringLiteral("无法建立配置文件夹和它的文件：") + from_path(link_folder()), kIconError);
   set_box_text(domains_, load_domain_text());
+  forget_input(domains_);  // kept in 域名.txt by the tool itself
   templates_ = load_templates();
   rows_->lv_append_numbered(templates_);
   // The totals count across windows: a window opened again shows where they stand.

@@ -141,6 +141,7 @@ void DomainMiningWindow::start_domain_mining() {
   if (!all_pages_->isChecked() &&
       !require_number(page_count_, 1, QStringLiteral("采集页数要填一个不小于1的整数，请改好后再开始。")))
     return;
+  if (!require_delay(delay_, QStringLiteral("毫秒"))) return;
   DomainMiningOptions options;
   options.domains = box_lines(domains_);
   options.all_pages = all_pages_->isChecked();

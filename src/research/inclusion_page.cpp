@@ -2,10 +2,12 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QVBoxLayout>
 
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "core/text/files.h"
 #include "gui/controls.h"
@@ -22,29 +24,58 @@
 namespace tessaly {
 namespace {
 
-// Writes the worker's rows into the result list through the bridge. A row is appended with its
-// position in column 0, whatever rows the list already holds.
+// Writes the worker's rows into the result list through the bridge, following the newest row,
+// and counts the domains done ("n/m" in the state label) and how each went. A row is appended
+// with its position in column 0, whatever rows the list already holds.
 class ListSink : public InclusionSink {
  public:
-  ListSink(Bridge& bridge, ReportList* list) : bridge_(bridge), list_(list) {}
+  ListSink(Bridge& bridge, ReportList* list, QLabel* state, int total)
+      : bridge_(bridge), list_(list), state_(state), total_(total) {
+    show_done();
+  }
 
   void row_started(int position, const Text& domain) override {
     ReportList* list = list_;
     rows_[position] = bridge_.call([list, position, domain] {
       int row = list->lv_insert_row(-1, to_text(position));
       list->lv_set_cell(row, 1, domain);
+      list->lv_ensure_visible(row);
       return row;
     });
+    domain_outcome_.reset();
   }
 
-  void count_found(int position, int column, const Text& count, ItemOutcome) override {
+  void count_found(int position, int column, const Text& count, ItemOutcome outcome) override {
     bridge_.set_cell(list_, rows_[position], column, count);
+    domain_outcome_ = domain_outcome_ ? combined_outcome(*domain_outcome_, outcome) : outcome;
+    if (column != static_cast<int>(InclusionQuery::Links) + 1) return;
+    domains_.add(*domain_outcome_);
+    ++done_;
+    show_done();
+  }
+
+  // "查询完毕" and the failure tail of the domains.
+  void show_end() {
+    QLabel* state = state_;
+    const QString text = QStringLiteral("查询完毕") + from_gbk(failures_tail(domains_));
+    bridge_.post([state, text] { state->setText(text); });
   }
 
  private:
+  void show_done() {
+    QLabel* state = state_;
+    const QString text = QStringLiteral("已查询%1/%2").arg(done_).arg(total_);
+    bridge_.post([state, text] { state->setText(text); });
+  }
+
   Bridge& bridge_;
   ReportList* list_;
+  QLabel* state_;
+  const int total_;
+  int done_ = 0;
   std::map<int, int> rows_;
+  std::optional<ItemOutcome> domain_outcome_;  // the current domain's queries so far
+  OutcomeCounts domains_;
 };
 
 }  // namespace
@@ -93,6 +124,7 @@ InclusionPage::InclusionPage(store::StoreService& store_service, QWidget* parent
                                {QStringLiteral("24小时收录"), 100},
                                {QStringLiteral("一周收录"), 100},
                                {QStringLiteral("百度反链"), 100}});
+  state_ = make_label(result_group, "标签查询状态", QString());
   auto* clear_results = make_button(result_group, "按钮清空", QStringLiteral("清空"));
   file_name_ = make_line_box(result_group, "编辑框7", QStringLiteral("百度收录.txt"));
   file_name_->setMaximumWidth(160);
@@ -103,7 +135,7 @@ InclusionPage::InclusionPage(store::StoreService& store_service, QWidget* parent
   result_layout->addWidget(results_, 1);
   auto* export_row = new QHBoxLayout;
   export_row->addWidget(clear_results);
-  export_row->addStretch(1);
+  export_row->addWidget(state_, 1);
   export_row->addWidget(file_name_);
   export_row->addWidget(export_button);
   result_layout->addLayout(export_row);
@@ -115,7 +147,6 @@ InclusionPage::InclusionPage(store::StoreService& store_service, QWidget* parent
   task_ = new WorkerTask(this);
   task_->set_start_button(start_, QStringLiteral("开始查询"), QStringLiteral("停止查询"));
   task_->set_pause_button(pause_, QStringLiteral("暂停查询"), QStringLiteral("继续查询"));
-  task_->keep_stop_wording_until_clicked(true);  // a finished run keeps "停止查询" until clicked
   bind_line_count(domains_, count);
   bind_clear_button(clear_domains, domains_);
   bind_clear_button(clear_results, results_);
@@ -123,6 +154,9 @@ InclusionPage::InclusionPage(store::StoreService& store_service, QWidget* parent
   connect(pause_, &QPushButton::clicked, this, [this] { task_->toggle_pause(); });
   connect(export_button, &QPushButton::clicked, this, [this] { export_inclusion_results(); });
   connect(results_, &ReportList::row_double_clicked, this, [this] { open_site_search(); });
+  connect(task_, &Task::finished, this, [this](const JobOutcome& outcome) {
+    if (outcome.end == JobEnd::Stopped) state_->setText(QStringLiteral("查询已停止，") + state_->text());
+  });
 }
 
 void InclusionPage::toggle_inclusion_query() {
@@ -131,16 +165,18 @@ void InclusionPage::toggle_inclusion_query() {
     return;  // the results of the last run stay
   auto options = std::make_shared<InclusionOptions>();
   ReportList* list = results_;
+  QLabel* state = state_;
   task_->toggle(
       [this, options, list] {
         list->lv_clear();
         options->domains = split_lines(box_text(domains_));
       },
-      [options, list, &store_service = store_service_](Bridge& bridge) {
-        ListSink sink(bridge, list);
+      [options, list, state, &store_service = store_service_](Bridge& bridge) {
+        ListSink sink(bridge, list, state, static_cast<int>(options->domains.size()));
         WindowRecording recording(bridge, store_service, store::Tool::Inclusion);
         monitor::InclusionRecording recorded(sink, recording.run());
         run_inclusion_query(bridge.job(), *options, recorded);
+        sink.show_end();
       });
 }
 

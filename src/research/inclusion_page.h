@@ -1,8 +1,10 @@
 #pragma once
 // The inclusion-query page of the main window ("收录查询"): the domain list with its live count,
-// start/stop and pause buttons, the result list (one row per domain), and the export.
+// start/stop and pause buttons, the result list (one row per domain), the run's state ("n/m"
+// domains done while it runs, "查询完毕" and its failures at the end), and the export.
 #include <QWidget>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -35,6 +37,7 @@ class InclusionPage : public QWidget {
  private:
   LineBox* domains_;
   ReportList* results_;
+  QLabel* state_;
   QLineEdit* file_name_;
   QPushButton* start_;
   QPushButton* pause_;

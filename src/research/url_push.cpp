@@ -414,8 +414,9 @@ const char* push_status_key(PushStatus status) {
 }
 
 Text push_status_cell(const PushedUrl& url) {
-  if (url.status == PushStatus::Failed && !url.message.empty())
-    return push_status_text(url.status) + gbk("：") + url.message;
+  if (url.status != PushStatus::Failed) return push_status_text(url.status);
+  if (!url.message.empty()) return push_status_text(url.status) + gbk("：") + url.message;
+  if (!url.why.empty()) return push_status_text(url.status) + gbk("：") + gbk(url.why);
   return push_status_text(url.status);
 }
 
@@ -451,23 +452,26 @@ PushResult run_url_push(Job& job, const PushOptions& options, PushSink& sink) {
   const std::string request_url = push_request_url(options.site, options.token);
   auto masked = [&](std::string_view text) { return mask_secret(text, options.token); };
 
-  auto tell = [&](size_t index, PushStatus status, ItemOutcome outcome, const Text& message,
-                  std::string why) {
+  int request = 0;  // the request being made, from 1
+  // `whole_request`: the URL shares the fate of its whole request (a failed or refused one).
+  auto tell = [&](size_t index, PushStatus status, ItemOutcome outcome, const Text& message, std::string why,
+                  bool whole_request = false) {
     if (status == PushStatus::QuotaUsedUp || (status == PushStatus::Failed && result.end == PushEnd::Refused))
       ++result.unsent;
     if (status == PushStatus::NotSameSite || status == PushStatus::NotValid) ++result.not_accepted;
     result.counts.add(outcome);
-    sink.url_done(
-        PushedUrl{static_cast<int>(index) + 1, urls[index], status, outcome, message, std::move(why)});
+    sink.url_done(PushedUrl{static_cast<int>(index) + 1, urls[index], status, outcome, message,
+                            std::move(why), whole_request ? request : 0});
   };
   auto tell_range = [&](size_t from, size_t to, PushStatus status, ItemOutcome outcome, const Text& message,
-                        const std::string& why) {
-    for (size_t i = from; i < to; ++i) tell(i, status, outcome, message, why);
+                        const std::string& why, bool whole_request = false) {
+    for (size_t i = from; i < to; ++i) tell(i, status, outcome, message, why, whole_request);
   };
   const std::string quota_why = "the day's quota is used up";
 
   for (size_t next = 0; next < count;) {
     job.checkpoint();
+    ++request;
     const size_t end = std::min(count, next + batch);
     std::string body;
     for (size_t i = next; i < end; ++i) {
@@ -491,7 +495,7 @@ PushResult run_url_push(Job& job, const PushOptions& options, PushSink& sink) {
                              : request_problem(response));
 
     if (outcome == RequestOutcome::RateLimited) {
-      tell_range(next, end, PushStatus::RateLimited, ItemOutcome::RateLimited, {}, problem);
+      tell_range(next, end, PushStatus::RateLimited, ItemOutcome::RateLimited, {}, problem, true);
     } else if (outcome == RequestOutcome::Answered && answer.accepted()) {
       std::unordered_set<Text> other_site(answer.not_same_site.begin(), answer.not_same_site.end());
       std::unordered_set<Text> not_valid(answer.not_valid.begin(), answer.not_valid.end());
@@ -526,12 +530,13 @@ PushResult run_url_push(Job& job, const PushOptions& options, PushSink& sink) {
       // The site or the token was refused: every further request would be refused alike.
       result.end = PushEnd::Refused;
       result.message = message.empty() ? Text("HTTP " + std::to_string(code)) : message;
-      tell_range(next, count, PushStatus::Failed, ItemOutcome::Failed, message, problem);
+      tell_range(next, count, PushStatus::Failed, ItemOutcome::Failed, message, problem, true);
     } else {
       // No answer, a server error, or an answer that says nothing readable: this batch failed.
       const bool unreadable = response.ok() && code < 400;
       tell_range(next, end, PushStatus::Failed, ItemOutcome::Failed, message,
-                 unreadable ? "unreadable answer (HTTP " + std::to_string(response.status) + ")" : problem);
+                 unreadable ? "unreadable answer (HTTP " + std::to_string(response.status) + ")" : problem,
+                 true);
     }
     sink.batch_done(result.totals);
     if (result.end != PushEnd::Done) break;  // the rest stays unsent

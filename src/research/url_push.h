@@ -95,10 +95,13 @@ struct PushedUrl {
   ItemOutcome outcome = ItemOutcome::Result;
   Text message;  // the service's message of a refused push (GBK), "" otherwise
   Text why;      // why it was not pushed (English), "" when pushed
+  // The 1-based request whose failure this is, when the request failed or was refused as a whole
+  // (every URL of it shares `why`, and so do the URLs a refusal leaves unsent); 0 otherwise.
+  int request = 0;
 };
 
-// The 状态 cell of a URL: its status text, for a refused push followed by "：" and the service's
-// message.
+// The 状态 cell of a URL: its status text, for a URL that failed followed by "：" and the
+// service's message, else by why it failed ("查询失败：Couldn't resolve host name").
 Text push_status_cell(const PushedUrl& url);
 
 // A result line of the export file and of the command line's text output (without a line

@@ -21,6 +21,7 @@
 #include "core/version.h"
 #include "gui/browser.h"
 #include "gui/controls.h"
+#include "gui/input_memory.h"
 #include "gui/tool_registry.h"
 #include "gui/tool_window.h"
 #include "shell/schedule_runner.h"
@@ -205,9 +206,11 @@ void MainWindow::build_vip_page(QWidget* page) {
 
 void MainWindow::build_tool_page(int index, QWidget* page) {
   auto* layout = new QVBoxLayout(page);
-  if (const ToolEntry* tool = page_entry(index); tool && tool->create)
-    layout->addWidget(tool->create(page));
-  else if (kPageFrames[index])
+  if (const ToolEntry* tool = page_entry(index); tool && tool->create) {
+    QWidget* content = tool->create(page);
+    layout->addWidget(content);
+    if (tool->keeps_inputs) remember_inputs(content, input_memory_file(0, index));
+  } else if (kPageFrames[index])
     layout->addWidget(make_group(page, kPageFrames[index], {}));
 }
 

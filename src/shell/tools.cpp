@@ -18,6 +18,9 @@ void register_all_tools(Services& services) {
   register_domains_tools(tools, services.store());
   register_content_tools(tools);
   register_links_tools(tools, services.link_totals);
+  // The tools above keep their inputs between sessions; the monitoring keeps its settings in
+  // the results store.
+  tools.keep_inputs_of_all();
   register_monitor_tools(tools, services.store());
 }
 

@@ -12,7 +12,8 @@ using namespace tessaly::test;
 using Lines = std::vector<std::string>;
 
 TEST(CliText, GbkAndUtf8InputGiveTheSameLines) {
-  const std::string utf8_input = "北京市\n北京\r\n北京市\n\nabc\n";
+  // LF, CR LF and a lone CR all end a line, mixed in one input too.
+  const std::string utf8_input = "北京市\n北京\r\n北京市\r\rabc\n";
   for (const std::string& input :
        {utf8_input, convert_charset(utf8_input, "UTF-8", "GBK"), "\xEF\xBB\xBF" + utf8_input}) {
     CliResult r = run_cli({"dedupe"}, with_input(input));
@@ -48,6 +49,17 @@ TEST(CliText, EachToolOnItsOwnInput) {
     EXPECT_EQ(r.status, 0) << c.args[0] << ": " << r.err;
     EXPECT_EQ(r.lines(), c.out) << c.args[0];
   }
+}
+
+TEST(CliText, CsvForScriptsIsPlainAndForSpreadsheetsHasAByteOrderMark) {
+  const CliResult plain = run_cli({"trim", "--format", "csv"}, with_input("北京\n"));
+  EXPECT_EQ(plain.out, "line\n北京\n");
+  const CliResult marked = run_cli({"trim", "--format", "csv", "--bom"}, with_input("北京\n"));
+  EXPECT_EQ(marked.status, 0) << marked.err;
+  EXPECT_EQ(marked.out, "\xEF\xBB\xBFline\n北京\n");
+  const CliResult text = run_cli({"trim", "--bom"}, with_input("北京\n"));
+  EXPECT_EQ(text.status, 2);
+  EXPECT_NE(text.err.find("--bom goes with --format csv"), std::string::npos) << text.err;
 }
 
 TEST(CliText, ShuffleKeepsEveryLineAndJoinPairsTwoFiles) {

@@ -2,6 +2,8 @@
 // empty answer, a failure and a refusal (429). The output and the exit status tell the four
 // apart: a failed or refused item is never printed as a result or as an empty answer, its
 // status field says what happened, standard error names it and the run ends with status 1.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -73,6 +75,7 @@ const std::string& push_token_file() {
     std::FILE* f = std::fopen(file.c_str(), "w");
     std::fputs("token1\n", f);
     std::fclose(f);
+    ::chmod(file.c_str(), 0600);  // a token file others can read is refused
     return file;
   }();
   return path;
@@ -281,7 +284,9 @@ TEST(CliOutcomes, ResultEmptyFailedAndRateLimitedNeverLookAlike) {
         EXPECT_NE(r.err.find(expand(c.err, base)), std::string::npos) << where << "\n" << r.err;
       }
       if (c.status == 0) {
-        EXPECT_EQ(r.err, "") << where;
+        // A done run writes nothing to standard error, but for the day's quota a push tells.
+        const bool push = command.args.front() == "push";
+        EXPECT_EQ(r.err, push ? "tessaly-cli: pushed 1 URL; today's quota left: 9\n" : "") << where;
       }
     }
   }

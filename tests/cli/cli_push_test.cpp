@@ -3,6 +3,8 @@
 // in anything the program writes.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "cli/cli_runner.h"
@@ -24,6 +26,7 @@ class CliPush : public ::testing::Test {
   void SetUp() override {
     push.add_site("www.push.cn", kToken, 100);
     std::ofstream(token_file) << kToken << "\n";
+    ::chmod(token_file.c_str(), 0600);
   }
   CliResult run(std::vector<std::string> extra, const std::string& input, CliOptions options = {}) {
     std::vector<std::string> args = {"push", "--site", "www.push.cn", "--endpoints", endpoints.path()};
@@ -75,6 +78,8 @@ TEST_F(CliPush, EveryUrlPushedExitsZeroInEachOutputForm) {
       jsonl.lines(),
       (Lines{R"({"id":"1","url":"http://www.push.cn/4","result":"pushed","message":"","status":"ok"})"}));
   EXPECT_EQ(push.remain("www.push.cn"), 96);
+  // The day's quota left is told on standard error, whatever it is connected to.
+  EXPECT_NE(jsonl.err.find("pushed 1 URL; today's quota left: 96"), std::string::npos) << jsonl.err;
 }
 
 TEST_F(CliPush, UrlsNotPushedExitOneAndAreListed) {
@@ -101,10 +106,50 @@ TEST_F(CliPush, UrlsNotPushedExitOneAndAreListed) {
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.lines(), (Lines{"1---http://www.push.cn/5---查询失败：token is not valid",
                                     "2---http://www.push.cn/6---查询失败：token is not valid"}));
-  EXPECT_NE(refused.err.find("1 http://www.push.cn/5: failed (HTTP 401: token is not valid)"),
+  // The refusal is told once for its request, not once for each URL.
+  EXPECT_NE(refused.err.find("request 1 failed: HTTP 401: token is not valid (2 URLs not pushed, lines 1-2)"),
             std::string::npos)
       << refused.err;
+  EXPECT_EQ(refused.err.find("token is not valid", refused.err.find("token is not valid") + 1),
+            std::string::npos)
+      << refused.err;
+  EXPECT_NE(refused.err.find("1 http://www.push.cn/5: failed (request 1 failed, see above)"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_NE(refused.err.find("today's quota left: unknown"), std::string::npos) << refused.err;
   EXPECT_EQ(server.requests().size(), 1u) << dumps();
+}
+
+TEST_F(CliPush, AServerErrorIsToldOncePerRequest) {
+  server.handle("POST", "/urls", [](const RecordedRequest&, Reply& reply) {
+    reply.status = 500;
+    reply.body = "oops";
+  });
+  std::string input;
+  for (int i = 1; i <= 5; ++i) input += "http://www.push.cn/" + std::to_string(i) + "\n";
+  CliResult r = run({"--token-file", token_file}, input);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.lines().front(), "1---http://www.push.cn/1---查询失败：HTTP 500");
+  size_t told = 0;
+  for (size_t at = r.err.find("HTTP 500"); at != std::string::npos; at = r.err.find("HTTP 500", at + 1))
+    ++told;
+  EXPECT_EQ(told, 1u) << r.err;
+  EXPECT_NE(r.err.find("request 1 failed: HTTP 500 (5 URLs not pushed, lines 1-5)"), std::string::npos)
+      << r.err;
+}
+
+TEST_F(CliPush, ATokenFileOthersCanReadIsRefused) {
+  for (mode_t mode : {0644, 0640, 0604}) {
+    ::chmod(token_file.c_str(), mode);
+    CliResult r = run({"--token-file", token_file}, "http://www.push.cn/1\n");
+    EXPECT_EQ(r.status, 2) << mode;
+    EXPECT_NE(r.err.find(token_file), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("chmod 600"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty());
+  }
+  EXPECT_EQ(server.request_count(), 0u);
+  ::chmod(token_file.c_str(), 0600);
+  EXPECT_EQ(run({"--token-file", token_file}, "http://www.push.cn/1\n").status, 0);
 }
 
 TEST_F(CliPush, BadUsageSaysWhatIsWrongWithStatusTwoAndSendsNothing) {
@@ -112,6 +157,7 @@ TEST_F(CliPush, BadUsageSaysWhatIsWrongWithStatusTwoAndSendsNothing) {
   std::ofstream(empty_file) << " \n";
   const std::string two_lines = folder.file("two.txt");
   std::ofstream(two_lines) << kToken << "\nsecond line\n";
+  for (const std::string& file : {empty_file, two_lines}) ::chmod(file.c_str(), 0600);
   struct Case {
     std::vector<std::string> args;
     const char* message;

@@ -125,6 +125,25 @@ class DnspodTest : public QObject, public DnsPageFixture<DnspodSite> {
     QCOMPARE(site->console.domain("after.com").records.size(), size_t(3));
   }
 
+  // An empty list or a run without login is refused before the run, as on the 51dns page, and
+  // so is a delay that is not a whole number; nothing is sent.
+  void start_checks_in_order() {
+    click(c<QPushButton>("按钮_开始添加"));
+    QCOMPARE(hooks->messages.back().text, QStringLiteral("请导入域名+IP后再执行"));
+    QCOMPARE(hooks->messages.back().caption, QStringLiteral("提示"));
+    import(QStringLiteral("a.com"), QStringLiteral("1.1.1.1"));
+    click(c<QPushButton>("按钮_开始添加"));
+    QCOMPARE(hooks->messages.back().text, QStringLiteral("请先登录dnspod帐号后再执行"));
+    login(kEmail, kPassword);
+    c<QLineEdit>("编辑框_dns延迟")->setText(QStringLiteral("abc"));
+    click(c<QPushButton>("按钮_开始添加"));
+    QCOMPARE(hooks->messages.back().text,
+             QStringLiteral("延迟要填一个不小于0的整数（秒），请改好后再开始。"));
+    QCOMPARE(c<QPushButton>("按钮_开始添加")->text(), QStringLiteral("开始添加"));
+    QVERIFY(site->console.requests_to("/Api/Domain.Create").empty());
+    QCOMPARE(hooks->message_texts().filter(QStringLiteral("全部添加成功")), QStringList());
+  }
+
   void import_rules() {
     auto* list = batch_list();
     // Live counts: a final line break adds no item, an empty middle line is one.

@@ -523,7 +523,10 @@ const std::vector<NetTool>& net_tools() {
         },
         nullptr,  // the service takes a URL or says why it does not
         [](QWidget* w, const HookRecorder& hooks) {
-          return cells_are(w, "超级列表框1", 2, 2, QStringLiteral("查询失败")) &&
+          // The row says why, as the store recorded it ("查询失败：HTTP 500").
+          return rows(w, "超级列表框1") == 1 &&
+                 cell(w, "超级列表框1", 0, 2).startsWith(QStringLiteral("查询失败：")) &&
+                 cell(w, "超级列表框1", 0, 2).size() > 5 &&
                  only_message(hooks, QStringLiteral("推送完毕：成功0条，今日剩余未知，其中1个查询失败"));
         },
         [](QWidget* w, const HookRecorder& hooks) {

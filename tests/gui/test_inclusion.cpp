@@ -1,5 +1,6 @@
 // The inclusion-query page used as a user uses it, against the fake Baidu search.
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -41,6 +42,7 @@ class InclusionTest : public QObject {
     QPushButton* start = nullptr;
     QPushButton* pause = nullptr;
     ReportList* results = nullptr;
+    QLabel* state = nullptr;
     InclusionPage* tool = nullptr;
 
     Page() {
@@ -53,6 +55,7 @@ class InclusionTest : public QObject {
       start = control<QPushButton>(page, "按钮收录开始查询");
       pause = control<QPushButton>(page, "按钮停止查询");
       results = control<ReportList>(page, "超级列表框百度收录");
+      state = control<QLabel>(page, "标签查询状态");
       tool = page->findChild<InclusionPage*>();
     }
     bool finished() const { return !tool->task()->active(); }
@@ -108,7 +111,9 @@ class InclusionTest : public QObject {
     click(p.start);
     QCOMPARE(p.start->text(), QStringLiteral("停止查询"));
     QVERIFY(wait_until([&] { return p.finished(); }, 20000));
-    QCOMPARE(p.start->text(), QStringLiteral("停止查询"));  // a finished run keeps the stop caption
+    // A run that ended by itself says so: the start caption again, and the end on the page.
+    QCOMPARE(p.start->text(), QStringLiteral("开始查询"));
+    QCOMPARE(p.state->text(), QStringLiteral("查询完毕"));
 
     const QStringList expected[] = {
         sl({"1", "a.com", "约1,234", "5", "约50", "约9,870"}),
@@ -151,10 +156,6 @@ class InclusionTest : public QObject {
     QTest::mouseDClick(p.results->viewport(), Qt::LeftButton, {}, rect.center());
     QCOMPARE(hooks.shell_targets, QStringList{QString::fromUtf8(server.base_url() + "/s?wd=site%3Ab.cn")});
 
-    // One click on the stop caption sets it back without touching the list.
-    click(p.start);
-    QCOMPARE(p.start->text(), QStringLiteral("开始查询"));
-    QCOMPARE(p.results->lv_row_count(), 3);
     click(control<QPushButton>(p.page, "按钮清空"));
     QCOMPARE(p.results->lv_row_count(), 0);
   }
@@ -176,10 +177,12 @@ class InclusionTest : public QObject {
     QVERIFY(wait_until([&] { return server.hanging() == 1; }));
     QCOMPARE(p.results->lv_row_count(), 2);
     QCOMPARE(cell(p.results, 0, 2), QStringLiteral("约3"));
+    QTRY_COMPARE(p.state->text(), QStringLiteral("已查询1/3"));  // how many of how many are done
     // Stop while the request hangs: the run ends at once, the rows stay as written.
     click(p.start);
     QCOMPARE(p.start->text(), QStringLiteral("开始查询"));
     QVERIFY(wait_until([&] { return p.finished(); }, 5000));
+    QCOMPARE(p.state->text(), QStringLiteral("查询已停止，已查询1/3"));
     QCOMPARE(p.results->lv_row_count(), 2);
     QCOMPARE(cell(p.results, 1, 0), QStringLiteral("2"));
     QCOMPARE(cell(p.results, 1, 1), QStringLiteral("slow.com"));
@@ -209,6 +212,38 @@ class InclusionTest : public QObject {
     click(p.start);
     QVERIFY(wait_until([&] { return p.finished(); }, 5000));
     QVERIFY(hooks.messages.empty());  // no messages during a run
+  }
+
+  // Domains whose searches got no answer are told at the end, as every tool tells them, and the
+  // list follows the newest row of a long run.
+  void the_end_tells_the_failures_and_the_list_follows() {
+    FakeServer server;
+    server.handle("GET", "/s", [](const RecordedRequest& r, Reply& reply) {
+      if (r.param("wd").find("down") != std::string::npos) reply.status = 500;
+      reply.body = baidu_page("百度为您找到相关结果数约3个");
+      reply.content_type = "text/html; charset=utf-8";
+    });
+    point_endpoints({{"BAIDU_WEB_SEARCH", &server}});
+    HookRecorder hooks;
+    Page p;
+    p.window.resize(1000, 300);
+    QString domains;
+    for (int i = 1; i <= 16; ++i) domains += QStringLiteral("site%1.com\n").arg(i);
+    domains += QStringLiteral("down1.com\ndown2.com\n");
+    paste(p.domains, domains);
+    click(p.start);
+    QVERIFY(wait_until([&] { return p.finished(); }, 60000));
+    QCOMPARE(p.start->text(), QStringLiteral("开始查询"));
+    QCOMPARE(p.state->text(), QStringLiteral("查询完毕，其中2个查询失败"));
+    QCOMPARE(cell(p.results, 17, 2), QStringLiteral("查询失败"));
+    // The newest row is in view.
+    const QRect last = p.results->visualRect(p.results->report_model()->index(17, 0));
+    QVERIFY(p.results->viewport()->rect().intersects(last));
+    QVERIFY(!p.results->viewport()->rect().contains(
+        p.results->visualRect(p.results->report_model()->index(0, 0))));
+    QVERIFY(hooks.messages.empty());
+    if (const QString folder = qEnvironmentVariable("TESSALY_SCREENSHOTS"); !folder.isEmpty())
+      QVERIFY(p.window.grab().save(folder + QStringLiteral("/inclusion_page_finished.png")));
   }
 
   void export_empty_list_and_unwritable_file() {

@@ -1,5 +1,6 @@
 // Bad input is refused before a run starts, through the windows as a user meets it: an empty
-// list or seed keyword, a thread or page count that is not a whole number of at least 1. The
+// list or seed keyword, a thread, page or item count that is not a whole number of at least 1, a
+// delay that is not a whole number. The
 // refusal says what to fix, puts the box to fix in focus, starts no job and clears nothing the
 // last run left.
 #include <QLineEdit>
@@ -84,6 +85,30 @@ const std::vector<Refusal> kRefusals = {
      "超级列表框1",
      "编辑框1",
      "采集页数要填一个不小于1的整数，请改好后再开始。"},
+    {"domain mining: delay not a number",
+     "按钮爱站域名采集词",
+     22,
+     {{"编辑框延迟", "1秒"}},
+     "按钮开始查询",
+     "超级列表框1",
+     "编辑框延迟",
+     "延迟要填一个不小于0的整数（毫秒），请改好后再开始。"},
+    {"sub-domains: count not a number",
+     "按钮泛域名生成",
+     19,
+     {{"编辑框域名数量", "abc"}},
+     "按钮开始生成",
+     "编辑框生成域名",
+     "编辑框域名数量",
+     "域名单个数量要填一个不小于1的整数，请改好后再开始。"},
+    {"sub-domains: length not a number",
+     "按钮泛域名生成",
+     19,
+     {{"编辑框长度", "5a"}},
+     "按钮开始生成",
+     "编辑框生成域名",
+     "编辑框长度",
+     "域名长度要填一个不小于1的整数，请改好后再开始。"},
     {"banned words: no keyword",
      "按钮6",
      21,
@@ -116,6 +141,14 @@ const std::vector<Refusal> kRefusals = {
      "超级列表框1",
      "编辑框域名框",
      "请先填写要查询的域名，一行一个。"},
+    {"whois: delay not a number",
+     "按钮域名批量查询",
+     9,
+     {{"编辑框延迟", "abc"}},
+     "按钮开始查询",
+     "超级列表框1",
+     "编辑框延迟",
+     "延迟要填一个不小于0的整数（毫秒），请改好后再开始。"},
     {"IP query: no domain",
      "按钮域名批量查询",
      9,

@@ -12,6 +12,7 @@
 #include "core/text/files.h"
 #include "fakes/baidu_push.h"
 #include "fakes/fake_server.h"
+#include "fakes/sites.h"
 #include "gui/gbk_qt.h"
 #include "gui/line_box.h"
 #include "gui/report_list.h"
@@ -232,6 +233,23 @@ class UrlPushTest : public QObject {
     QVERIFY(wait_until([&] { return win.ends->size() == 2 && !win.w->task()->active(); }, 60000));
     QCOMPARE(win.statuses().count(QStringLiteral("配额已用完")), 4500);
     QCOMPARE(server.request_count(), size_t(3));
+  }
+
+  // A push that got no answer shows on its row why, as the store recorded it.
+  void a_failed_push_shows_the_reason() {
+    network().set_endpoint_overrides("BAIDU_PUSH_API = http://127.0.0.1:" + std::to_string(unused_port()));
+    HookRecorder hooks;
+    Window win(main_);
+    win.fill(QString::fromUtf8(kSite), kToken, site_urls(1, 2).join(QChar(u'\n')));
+    click(win.start);
+    QVERIFY(wait_until([&] { return win.ended(); }));
+    const QStringList statuses = win.statuses();
+    QCOMPARE(statuses.size(), 2);
+    for (const QString& status : statuses)
+      QVERIFY2(status.startsWith(QStringLiteral("查询失败：")) && status.contains(QStringLiteral("connect")),
+               qPrintable(status));
+    if (const QString folder = qEnvironmentVariable("TESSALY_SCREENSHOTS"); !folder.isEmpty())
+      QVERIFY(win.w->grab().save(folder + QStringLiteral("/url_push_failed.png")));
   }
 
   void a_wrong_token_refuses_the_run_without_showing_the_token() {

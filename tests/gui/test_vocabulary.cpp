@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -161,12 +162,14 @@ class VocabularyTest : public QObject {
     const QSet<QString> city_mid = joined({lines_of(p.cities), mid});
     for (const QString& line : out) QVERIFY2(city_mid.contains(line), qPrintable(line));
 
-    // A count that is no number adds nothing and still reports the end.
+    // A count that is no number is refused before the run (random_count_must_be_a_number).
     click(p.start);
     count->clear();
     type_text(count, QStringLiteral("abc"));
-    out = p.run();
-    QCOMPARE(out.size(), 5);
+    click(p.start);
+    QCOMPARE(p.hooks.message_texts().back(),
+             QStringLiteral("生成个数要填一个不小于1的整数，请改好后再开始。"));
+    QCOMPARE(lines_of(p.output).size(), 5);
 
     // A ticked list that is empty: the blocks drawing from it are left out.
     click(p.start);
@@ -178,6 +181,24 @@ class VocabularyTest : public QObject {
     QCOMPARE(out.size(), 5 + 3);  // only R6, city + ending
     const QSet<QString> city_end = joined({lines_of(p.cities), lines_of(p.endings)});
     for (const QString& line : out.mid(5)) QVERIFY2(city_end.contains(line), qPrintable(line));
+  }
+
+  // A random count that is no whole number of at least 1 is refused before the run, with the
+  // box in focus; the whole-list mode does not read the box.
+  void random_count_must_be_a_number() {
+    Page p;
+    click(p.get<QRadioButton>("单选框随机生成模式"));
+    for (const char* text : {"abc", "0", ""}) {
+      p.get<QLineEdit>("编辑框生成个数")->setText(QString::fromUtf8(text));
+      click(p.start);
+      QCOMPARE(p.hooks.message_texts().back(),
+               QStringLiteral("生成个数要填一个不小于1的整数，请改好后再开始。"));
+      QCOMPARE(p.start->text(), QStringLiteral("开始生成"));
+      QCOMPARE(p.window.focusWidget(), p.get<QWidget>("编辑框生成个数"));
+    }
+    QCOMPARE(p.finished(), 0);
+    click(p.get<QRadioButton>("单选框全部生成模式"));
+    QCOMPARE(p.run().size(), 782);
   }
 
   void selected_lists_choose_the_blocks() {

@@ -187,6 +187,16 @@ TEST_F(DnspodClientTest, NoTicksSendsOnlyCreateDomain) {
   EXPECT_EQ(utf8(sink.status[0]), "添加域名成功>>>");
 }
 
+TEST_F(DnspodClientTest, RowsWithoutALoginFailAndSaySo) {
+  TableSink sink({{"a.com", "1.1.1.1"}, {"b.com", "2.2.2.2"}});
+  run_dnspod_batch(job, client, sink, {folder.file("log.txt")});
+  EXPECT_TRUE(site.console.requests_to("/Api/Domain.Create").empty());
+  EXPECT_EQ(utf8(sink.status[1]), "添加域名失败>>>未登录");
+  EXPECT_EQ(sink.outcomes, (std::vector<ItemOutcome>{ItemOutcome::Failed, ItemOutcome::Failed}));
+  EXPECT_EQ(utf8(read_file(folder.file("log.txt"))),
+            "域名：a.com 添加失败（未登录）！\r\n域名：b.com 添加失败（未登录）！\r\n");
+}
+
 TEST_F(DnspodClientTest, CraftedLineCannotInjectFields) {
   login();
   TableSink sink({{"a.com&domain=evil.com", "1.1.1.1&value=6.6.6.6"}});

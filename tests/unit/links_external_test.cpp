@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/jobs/job.h"
+#include "core/text/charset.h"
 #include "core/text/files.h"
 #include "fakes/fake_server.h"
 #include "fakes/link_target.h"
@@ -95,6 +96,38 @@ TEST(LinksExternal, ARequestCountsInTheTotals) {
   EXPECT_EQ(down.page, "");
   EXPECT_EQ(totals.successes, 1);
   EXPECT_EQ(totals.failures, 2);
+}
+
+TEST(LinksExternal, ThePageIsReadInItsOwnCharset) {
+  struct Case {
+    const char* name;
+    const char* content_type;
+    std::string body;
+  };
+  const std::string utf8_page = "<html><head><title>收到</title></head></html>";
+  const std::string gbk_page =
+      "<html><head><meta charset=\"gbk\"><title>" + gbk("收到") + "</title></head></html>";
+  const Case cases[] = {
+      {"declared in the head", "text/html; charset=utf-8", utf8_page},
+      {"declared in the page", "text/html",
+       "<html><head><meta charset=\"utf-8\"><title>收到</title></head></html>"},
+      {"undeclared UTF-8", "text/html", utf8_page},
+      {"GBK", "text/html", gbk_page},
+  };
+  Job job;
+  fakes::FakeServer server;
+  const Case* current = nullptr;
+  server.handle("GET", "/page", [&current](const fakes::RecordedRequest&, fakes::Reply& reply) {
+    reply.body = current->body;
+    reply.content_type = current->content_type;
+  });
+  for (const Case& c : cases) {
+    current = &c;
+    LinkTotals totals;
+    LinkResult result = request_link(job, server.base_url() + "/page", {"a.cn"}, totals);
+    EXPECT_EQ(result.outcome, ItemOutcome::Result) << c.name;
+    EXPECT_NE(result.page.find(gbk("<title>收到</title>")), std::string::npos) << c.name;
+  }
 }
 
 TEST(LinksExternal, PassesGoRoundTheTemplatesUntilWoundDownAndReportEveryRequestStarted) {

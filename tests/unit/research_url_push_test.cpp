@@ -92,6 +92,24 @@ TEST(UrlPush, TextsOfTheWindowAndTheCommandLine) {
   EXPECT_EQ(push_status_cell(refused), gbk("查询失败：site error"));
   EXPECT_EQ(push_result_line(3, refused.url, push_status_cell(refused)),
             gbk("3---http://a.com/---查询失败：site error"));
+  // A URL that failed without the service's word shows why, as the store recorded it.
+  struct Case {
+    PushStatus status;
+    const char* why;
+    const char* cell;
+  };
+  const Case cases[] = {
+      {PushStatus::Failed, "Couldn't resolve host name", "查询失败：Couldn't resolve host name"},
+      {PushStatus::Failed, "HTTP 500", "查询失败：HTTP 500"},
+      {PushStatus::Failed, "", "查询失败"},
+      {PushStatus::RateLimited, "HTTP 429", "频率受限"},
+      {PushStatus::QuotaUsedUp, "the day's quota is used up", "配额已用完"},
+      {PushStatus::Pushed, "", "推送成功"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(push_status_cell({.url = "http://a.com/", .status = c.status, .message = {}, .why = c.why}),
+              gbk(c.cell))
+        << c.why;
   EXPECT_EQ(push_export_text({{"http://a.com/", gbk("成功")}, {"http://b.com/", {}}}),
             gbk("1---http://a.com/---成功\r\n2---http://b.com/---\r\n"));
   EXPECT_EQ(push_export_text({}), "");
@@ -226,6 +244,8 @@ TEST_F(UrlPushRun, RefusalsFailuresAndTheQuota) {
   EXPECT_EQ(refused.unsent, 3);
   EXPECT_EQ(push_status_cell(sink.urls[2]), gbk("查询失败：token is not valid"));
   EXPECT_EQ(sink.urls[2].why, "HTTP 401: token is not valid");
+  // The refused request stands for every URL it leaves unsent: the command line tells it once.
+  for (const PushedUrl& url : sink.urls) EXPECT_EQ(url.request, 1) << url.url;
   EXPECT_EQ(push_end_message(refused),
             gbk("推送被拒绝（token is not valid），请检查站点和准入密钥。还有3条网址未推送。"));
 }

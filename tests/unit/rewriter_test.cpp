@@ -7,6 +7,7 @@
 #include "content/rewriter.h"
 #include "core/jobs/job.h"
 #include "core/text/files.h"
+#include "core/text/line_text.h"
 #include "support/fresh_services.h"
 
 using namespace tessaly;
@@ -246,6 +247,7 @@ TEST_F(RewriterFiles, TenWorkersFinishExactlyOnceWithEveryChunkInOrder) {
   std::mt19937 rng(11);
   Text text;
   while (text.size() < 400000) text += random_text(rng, 1 + rng() % 80) + "\r\n";
+  text = crlf_line_breaks(std::move(text));  // the source file as the tool reads it: every line end CR LF
   auto rules = build_rules(gbk("中||文\r\n文||形形\r\na||空\r\n乙||。换行符"));
   RuleSet set(rules);
   // The expected text: every chunk on its own, joined.

@@ -2,6 +2,7 @@
 
 #include "core/text/charset.h"
 #include "core/text/files.h"
+#include "core/text/records.h"
 #include "core/text/text.h"
 #include "support/test_support.h"
 
@@ -141,3 +142,10 @@ TEST(Charset, CodePagesThatGrowTheText) {
 
 }  // namespace
 }  // namespace tessaly
+
+TEST(Records, SpreadsheetCsvHasTheMarkAndTheTitlesBeforeTheRowsAsTheyAre) {
+  const std::string csv = "domain,title\r\na.com,\"甲,站\"\r\n";
+  EXPECT_EQ(tessaly::spreadsheet_csv(csv, {"域名", "标题"}), "\xEF\xBB\xBF域名,标题\r\na.com,\"甲,站\"\r\n");
+  EXPECT_EQ(tessaly::spreadsheet_csv("a,b\n1,2\n", {"甲", "乙,丙"}), "\xEF\xBB\xBF甲,\"乙,丙\"\n1,2\n");
+  EXPECT_EQ(tessaly::spreadsheet_csv("", {"甲"}), "\xEF\xBB\xBF甲\n");
+}

@@ -42,7 +42,7 @@ std::optional<RemoteEndpoint> Network::endpoint_override(std::string_view key) {
       path = env;
     else
       path = join_path(program_folder(), "endpoints.conf");
-    endpoint_overrides_ = parse_endpoint_overrides(read_file(path));
+    endpoint_overrides_ = parse_endpoint_overrides(read_line_file(path));
   }
   if (auto it = endpoint_overrides_->find(key); it != endpoint_overrides_->end()) return it->second;
   return std::nullopt;

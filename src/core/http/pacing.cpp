@@ -74,7 +74,7 @@ RequestPacing parse_pacing(std::string_view text, RequestPacing base) {
 RequestPacing configured_pacing(RequestPacing base) {
   const char* env = std::getenv("TESSALY_REQUESTS");
   std::string path = env && *env ? std::string(env) : program_path({"requests.conf"});
-  return parse_pacing(read_file(path), base);
+  return parse_pacing(read_line_file(path), base);
 }
 
 namespace transport {

@@ -518,7 +518,7 @@ StoreResult<PruneCounts> Store::prune(std::int64_t before) {
 Utf8 store_address(const Utf8& url_or_empty) {
   if (!url_or_empty.empty()) return url_or_empty;
   const std::string conf = program_path({"database.conf"});
-  const Bytes text = read_file(conf);
+  const Bytes text = read_line_file(conf);
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "core/services.h"
+#include "core/text/line_text.h"
 
 namespace tessaly {
 namespace {
@@ -103,6 +104,8 @@ Bytes read_file(const Utf8& path) {
   out.resize(got);
   return out;
 }
+
+Bytes read_line_file(const Utf8& path) { return crlf_line_breaks(read_file(path)); }
 
 namespace {
 

@@ -32,6 +32,9 @@ Utf8 program_path(std::initializer_list<std::string_view> parts);
 Utf8 join_path(std::string_view folder, std::string_view name);
 
 Bytes read_file(const Utf8& path);
+// A list or settings file the program reads: its bytes with every line break (LF, CR LF or a
+// lone CR, as editors on any system save them) made CR LF, as the program writes its own.
+Bytes read_line_file(const Utf8& path);
 // Creates or truncates the file and writes the pieces one after another.
 bool write_file(const Utf8& path, std::initializer_list<std::string_view> pieces);
 bool write_file(const Utf8& path, std::string_view bytes);

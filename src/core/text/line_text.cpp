@@ -87,6 +87,26 @@ std::string crlf_lines(std::string_view gbk_text, char before) {
   return out;
 }
 
+std::string crlf_line_breaks(std::string bytes) {
+  // CR and LF never occur inside a GBK or UTF-8 character, so the bytes are looked at alone.
+  if (bytes.find('\r') == std::string::npos)
+    return has_lone_lf(bytes, 0) ? crlf_lines(bytes) : std::move(bytes);
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 8);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c == '\r') {
+      out += "\r\n";
+      if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    } else if (c == '\n') {
+      out += "\r\n";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 LineText::LineText(std::string gbk_text) {
   // One scan finds the rows and tells whether lone LFs must become CR LF first.
   if (!crlf_row_starts(gbk_text, 0, starts_)) {

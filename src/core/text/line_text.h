@@ -71,5 +71,8 @@ class LineText {
 // The text with every LF that has no CR before it turned into CR LF (`before` is the byte that
 // precedes the text, 0 when none). The boxes hold CR LF line breaks only.
 std::string crlf_lines(std::string_view gbk_text, char before = 0);
+// The text with every line break (CR LF, a lone CR, a lone LF) made CR LF, as the program's own
+// files hold them: a file saved by any editor reads alike. The text itself when it needs nothing.
+std::string crlf_line_breaks(std::string bytes);
 
 }  // namespace tessaly

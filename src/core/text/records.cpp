@@ -46,4 +46,15 @@ std::string json_string(std::string_view utf8_text) {
   return out + "\"";
 }
 
+std::string spreadsheet_csv(std::string_view utf8_csv, const std::vector<std::string>& utf8_titles) {
+  const size_t end = utf8_csv.find('\n');
+  const std::string_view rows = end == std::string_view::npos ? std::string_view() : utf8_csv.substr(end + 1);
+  const bool crlf = end != std::string_view::npos && end > 0 && utf8_csv[end - 1] == '\r';
+  std::string out(kUtf8ByteOrderMark);
+  for (size_t i = 0; i < utf8_titles.size(); ++i) out += (i ? "," : "") + csv_field(utf8_titles[i]);
+  out += crlf ? "\r\n" : "\n";
+  out += rows;
+  return out;
+}
+
 }  // namespace tessaly
