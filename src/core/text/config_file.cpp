@@ -32,7 +32,7 @@ Utf8 listed(const std::map<Utf8, std::vector<Utf8>>& by_kind) {
 // The error of a finished section: a missing or unknown kind, or a key its kind does not take.
 Utf8 check_section(const ConfigSection& section, std::string_view file_name, const ConfigKeys& keys) {
   Utf8 kind;
-  if (!keys.kind_key.empty()) {
+  if (!keys.kind_key.empty() && !section.name.empty()) {
     const ConfigEntry* kind_entry = section.find(keys.kind_key);
     if (!kind_entry)
       return at_line(

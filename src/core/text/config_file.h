@@ -38,7 +38,8 @@ struct ConfigKeys {
   Utf8 kind_key;
   // Each kind's keys (kind_key itself is always allowed).
   std::map<Utf8, std::vector<Utf8>> by_kind;
-  // Whether keys may stand before the first section (a file without sections).
+  // Whether keys may stand before the first section (a file's general settings, or a file
+  // without sections); they are of kind "" whatever kind_key says.
   bool unnamed_section = false;
 };
 
