@@ -75,7 +75,7 @@ struct ServiceCodes {
 const ServiceCodes& service_codes(ChannelType type) {
   static const ServiceCodes wecom{"errcode", "errmsg", {45009}, {93000, 93004, 40008, 40058, 44004}};
   static const ServiceCodes dingtalk{"errcode", "errmsg", {130101}, {300001, 300005, 310000, 400101, 400102}};
-  static const ServiceCodes feishu{"code", "msg", {11232, 9499}, {19001, 19002, 19021, 19022, 19024}};
+  static const ServiceCodes feishu{"code", "msg", {11232}, {19001, 19002, 19021, 19022, 19024}};
   switch (type) {
     case ChannelType::DingTalk:
       return dingtalk;
