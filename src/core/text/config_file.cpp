@@ -25,7 +25,8 @@ Utf8 section_label(const ConfigSection& section) {
 
 Utf8 listed(const std::map<Utf8, std::vector<Utf8>>& by_kind) {
   Utf8 out;
-  for (const auto& [kind, keys] : by_kind) out += (out.empty() ? "" : ", ") + kind;
+  for (const auto& [kind, keys] : by_kind)
+    if (!kind.empty()) out += (out.empty() ? "" : ", ") + kind;
   return out;
 }
 
