@@ -136,7 +136,9 @@ Channels read_channels(const Utf8& path) {
     out.error = refused;
     return out;
   }
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  struct stat info {};
+  std::FILE* file =
+      ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? std::fopen(path.c_str(), "rb") : nullptr;
   if (!file) {
     out.error = path + ": cannot be read";
     return out;

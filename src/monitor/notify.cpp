@@ -318,7 +318,7 @@ store::StoreResult<SendReport> send_outbox(store::Store& store, const Channels& 
   auto clock = [&] { return options.now ? options.now() : store::now_seconds(); };
   const Utf8 claimer = options.claimer.empty() ? default_claimer() : options.claimer;
   const std::int64_t start = clock();
-  auto claimed = store.claim_outbox(claimer, start, start + options.lease, options.due_only);
+  auto claimed = store.claim_outbox(claimer, start, start + options.lease, options.due_only, options.batch);
   if (!claimed.ok()) return {{}, claimed.error};
   store::StoreResult<SendReport> out;
   for (OutboxMessage m : claimed.value) {

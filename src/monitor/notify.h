@@ -78,6 +78,7 @@ struct SendOptions {
   bool due_only = true;               // false: every pending message now, back-off or not
   Utf8 claimer;                       // who holds the messages while sending ("" : host and process)
   std::int64_t lease = 600;           // how long a claim holds (a sender that died lets go after it)
+  int batch = 100;                    // the most messages claimed at once
   // Sends a message; deliver() unless a test replaces it.
   std::function<Delivery(const Channel&, const Utf8& title, const Utf8& body)> send;
 };

@@ -719,6 +719,7 @@ TEST_P(NotifyStore, TwoSendersAtOnceSendEveryMessageOnce) {
       options.now = [] { return kNow; };
       options.claimer = name;
       // Small batches, so that both take turns while the other sends.
+      options.batch = 3;
       for (int round = 0; round < 200; ++round) {
         auto sent = send_outbox(*own.value, channels, options);
         ASSERT_TRUE(sent.ok()) << sent.error;

@@ -133,7 +133,9 @@ ConfigFile parse_config(std::string_view bytes, std::string_view file_name, cons
 
 ConfigFile read_config_file(const Utf8& path, const ConfigKeys& keys) {
   if (!file_exists(path)) return {{}, path + ": no such file"};
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  struct stat info {};
+  std::FILE* file =
+      ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? std::fopen(path.c_str(), "rb") : nullptr;
   if (!file) return {{}, path + ": cannot be read"};
   std::fclose(file);
   return parse_config(read_file(path), path, keys);
