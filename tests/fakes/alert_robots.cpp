@@ -178,7 +178,8 @@ FakeRobot::FakeRobot(FakeServer& server, RobotKind kind, std::string token, std:
       if (body.value("msgtype", "") != "text" || !body.contains("text"))
         return answer(robot, reply, robot == RobotKind::WeCom ? 40008 : 40035, "invalid message type");
       text = body["text"].value("content", "");
-      if (text.empty()) return answer(robot, reply, robot == RobotKind::WeCom ? 44004 : 40035, "empty content");
+      if (text.empty())
+        return answer(robot, reply, robot == RobotKind::WeCom ? 44004 : 40035, "empty content");
       if (robot == RobotKind::WeCom && text.size() > 2048)
         return answer(robot, reply, 40058, "content exceed max length 2048");
       if (robot == RobotKind::DingTalk && text.size() > 20000)
