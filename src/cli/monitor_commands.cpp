@@ -145,16 +145,13 @@ void run_alerts(Context& c) {
   else
     c.status = kAlertsFound;
   if (!notify) return;
-  auto queued = monitor::queue_notices(store, now, channels.remind_after, [&](const auto& notices) {
-    return monitor::digest_messages(channels.channels, notices, now);
-  });
-  if (!queued.ok()) throw std::runtime_error(gbk("cannot write the results store: " + queued.error));
-  monitor::SendReport report;
-  if (store::StoreStatus sent = send_due(store, channels, true, report); !sent.ok())
-    throw std::runtime_error(gbk("cannot write the results store: " + sent.error));
-  note(std::to_string(queued.value.size()) + " alert notices queued; " + std::to_string(report.delivered) +
-       " messages delivered, " + std::to_string(report.waiting) + " waiting, " +
-       std::to_string(report.given_up) + " not delivered");
+  auto notified = monitor::notify_alerts(store, channels, now);
+  for (const monitor::SendAttempt& attempt : notified.value.sent.attempts) tell_attempt(attempt);
+  if (!notified.ok()) throw std::runtime_error(gbk("cannot write the results store: " + notified.error));
+  const monitor::SendReport& report = notified.value.sent;
+  note(std::to_string(notified.value.queued.size()) + " alert notices queued; " +
+       std::to_string(report.delivered) + " messages delivered, " + std::to_string(report.waiting) +
+       " waiting, " + std::to_string(report.given_up) + " not delivered");
 }
 
 // tessaly-cli notify test [NAME] | send | list

@@ -69,6 +69,21 @@ bool enabled(const std::vector<AlertRule>& rules, AlertKind kind) {
 
 void advance_alert_state(std::optional<AlertState>& state, const AlertRule& rule, const Text& item,
                          const std::vector<store::ItemResult>& history, std::int64_t now) {
+  // An open alert is looked at again under the rule as it is now: one whose rule the user made
+  // less strict (a drop of 60 % under a rule of 70 %) clears without waiting for a new result.
+  if (state && state->status == AlertStatus::Open && !history.empty() && history.back().at <= state->seen) {
+    const std::optional<Condition> still =
+        measured_against_baseline(rule.kind)
+            ? lasting_condition(rule, history, state->baseline, state->current, now)
+            : rule_condition(rule, history, now);
+    if (!still) {
+      state->status = AlertStatus::Cleared;
+      state->changed = now;
+    } else if (still->detail != state->detail) {
+      state->current = still->current;
+      state->detail = still->detail;
+    }
+  }
   for (std::size_t i = 0; i < history.size(); ++i) {
     const std::int64_t at = history[i].at;
     if (state && at <= state->seen) continue;

@@ -292,7 +292,11 @@ Delivery deliver(const Channel& channel, const Utf8& title, const Utf8& body) {
   options.headers = request.headers;
   options.no_redirect = true;
   const HttpResponse response = session_request(request.url, options);
-  if (!response.ok()) return {DeliveryOutcome::Failed, "no answer: " + response.error};
+  // The request layer's messages may name the URL, which holds the robot's key.
+  if (!response.ok())
+    return {DeliveryOutcome::Failed,
+            "no answer: " +
+                (response.error.find(request.url) == Utf8::npos ? response.error : Utf8("unusable URL"))};
   return read_answer(channel.type, response.status, response.body);
 }
 
@@ -377,6 +381,23 @@ store::StoreResult<SendReport> send_outbox(store::Store& store, const Channels& 
       ++out.value.waiting;
     out.value.attempts.push_back({m, *delivery});
   }
+  return out;
+}
+
+store::StoreResult<NotifyReport> notify_alerts(store::Store& store, const Channels& channels,
+                                               std::int64_t now, const SendOptions& options) {
+  store::StoreResult<NotifyReport> out;
+  if (store::StoreStatus updated = update_alert_states(store, now); !updated.ok()) return {{}, updated.error};
+  auto queued = queue_notices(store, now, channels.remind_after, [&](const std::vector<Notice>& notices) {
+    return digest_messages(channels.channels, notices, now);
+  });
+  if (!queued.ok()) return {{}, queued.error};
+  out.value.queued = std::move(queued.value);
+  SendOptions due = options;
+  due.due_only = true;
+  auto sent = send_outbox(store, channels, due);
+  out.value.sent = std::move(sent.value);
+  out.error = sent.error;
   return out;
 }
 

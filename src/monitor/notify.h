@@ -96,6 +96,16 @@ struct SendReport {
 store::StoreResult<SendReport> send_outbox(store::Store& store, const Channels& channels,
                                            const SendOptions& options);
 
+// What a scheduled run, the window and `alerts --notify` do after the checks: the alert states
+// brought up to date, the new alerts, reminders and recoveries queued as one digest per
+// channel, and what the outbox holds that is due sent.
+struct NotifyReport {
+  std::vector<Notice> queued;
+  SendReport sent;
+};
+store::StoreResult<NotifyReport> notify_alerts(store::Store& store, const Channels& channels,
+                                               std::int64_t now, const SendOptions& options = {});
+
 // An outbox state as the window and `notify list` show it: "待发送", "已送达", "未送达".
 Utf8 outbox_state_text(store::OutboxState state);
 
