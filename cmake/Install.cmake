@@ -16,7 +16,7 @@ install(DIRECTORY data/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tessaly
         FILES_MATCHING PATTERN "*.txt" PATTERN "CMakeLists.txt" EXCLUDE)
 # Documentation goes where Debian looks for a package's (the package's name, not the project's).
 install(FILES README.md packaging/endpoints.conf.example packaging/requests.conf.example
-              packaging/database.conf.example
+              packaging/database.conf.example packaging/channels.conf.example
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tessaly)
 
 set(CPACK_GENERATOR DEB)

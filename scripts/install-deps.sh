@@ -18,6 +18,7 @@ run_packages=(
   libcurl4-openssl-dev libssl-dev openssl ca-certificates
   libpcre2-dev libopencc-dev opencc
   libsqlite3-dev libpq-dev  # the results store
+  nlohmann-json3-dev  # the JSON bodies of the alert channels
   fonts-wqy-zenhei  # Chinese text in the windows
 )
 test_packages=(

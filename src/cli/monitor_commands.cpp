@@ -1,6 +1,8 @@
 // The monitoring on the command line, over the results store the network commands record into:
 // the alerts (for cron to mail: exit status 3 when there are any, 4 when the store holds no
-// fresh data, so that a stopped schedule is never taken for an all-clear), an item's history,
+// fresh data, so that a stopped schedule is never taken for an all-clear; acknowledging and
+// silencing them; sending them to the alert channels), the channels and their outbox, an item's
+// history,
 // and pruning old results.
 #include <algorithm>
 #include <cstdio>
@@ -8,8 +10,10 @@
 
 #include "cli/command.h"
 #include "core/text/charset.h"
+#include "monitor/alert_states.h"
 #include "monitor/alerts.h"
 #include "monitor/monitor.h"
+#include "monitor/notify.h"
 #include "monitor/overview.h"
 
 namespace tessaly::cli {
@@ -21,6 +25,8 @@ constexpr int kNoRecords = 1;
 constexpr std::int64_t kDay = 86'400;
 
 const Option kDbOption{"db", "URL", "the results store (default: database.conf, else results.db)"};
+const Option kChannelsOption{"channels", "FILE",
+                             "the alert channels (default: channels.conf in the program folder)"};
 const Option kSinceOption{"since", "AGE", "only what came in the last AGE: 1d, 12h, 30m, 2w (default: all)"};
 const Option kMaxAgeOption{
     "max-age", "AGE", "exit status 4 when the newest result is older than AGE (default 36h; 0: any age)"};
@@ -74,11 +80,79 @@ T checked(store::StoreResult<T> result) {
   return std::move(result.value);
 }
 
+// The alert channels; a file that cannot be used is bad usage (exit status 2), named with why.
+monitor::Channels channels_of(const Args& args) {
+  monitor::Channels channels = monitor::read_channels(monitor::channels_path(args.value("channels")));
+  if (!channels.ok()) throw UsageError(channels.error);
+  return channels;
+}
+
+// What one attempt of the outbox came to, as a line on standard error.
+void tell_attempt(const monitor::SendAttempt& attempt) {
+  const store::OutboxMessage& m = attempt.message;
+  std::string line = "tessaly-cli: " + m.channel + ": ";
+  if (m.state == store::OutboxState::Delivered)
+    line += "delivered";
+  else if (m.state == store::OutboxState::Failed)
+    line += "未送达: " + m.reason;
+  else
+    line += attempt.delivery.reason + "; tried again at " + utf8(monitor::local_time_text(m.next_attempt));
+  std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+store::StoreStatus send_due(store::Store& store, const monitor::Channels& channels, bool due_only,
+                            monitor::SendReport& report) {
+  monitor::SendOptions options;
+  options.due_only = due_only;
+  auto sent = monitor::send_outbox(store, channels, options);
+  report = std::move(sent.value);
+  for (const monitor::SendAttempt& attempt : report.attempts) tell_attempt(attempt);
+  return {sent.error};
+}
+
+void run_acknowledge(Context& c, store::Store& store, std::int64_t now) {
+  const Text item = gbk(c.args.value("ack"));
+  std::optional<store::AlertKind> rule;
+  if (c.args.has("rule")) {
+    rule = store::alert_from_key(c.args.value("rule"));
+    if (!rule)
+      throw UsageError(
+          "--rule takes inclusion_drop, day_zero, title_changed, unreachable, expiry or newly_censored");
+  }
+  if (store::StoreStatus updated = monitor::update_alert_states(store, now); !updated.ok())
+    throw std::runtime_error(gbk("cannot read the results store: " + updated.error));
+  const int count = checked(monitor::acknowledge_alerts(store, item, rule, monitor::user_name(), now));
+  c.out.message("acknowledged " + std::to_string(count) + " alert" + (count == 1 ? "" : "s") + " of " +
+                utf8(item));
+  c.out.flush();
+}
+
+void run_silence(Context& c, store::Store& store, std::int64_t now) {
+  const Text item = gbk(c.args.value("silence"));
+  const long long days = c.args.number("days", 7, 0, 3650);
+  if (store::StoreStatus done =
+          monitor::silence_item(store, item, static_cast<int>(days), monitor::user_name(), now);
+      !done.ok())
+    throw std::runtime_error(gbk("cannot write the results store: " + done.error));
+  c.out.message(days == 0 ? "the alerts of " + utf8(item) + " are sent again"
+                          : "the alerts of " + utf8(item) + " are silenced until " +
+                                utf8(monitor::local_time_text(now + days * kDay)));
+  c.out.flush();
+}
+
 void run_alerts(Context& c) {
   const std::int64_t now = store::now_seconds();
   const std::int64_t since = since_time(c.args, now);
   const std::int64_t max_age = age_seconds(c.args, "max-age", kDefaultMaxAge);
+  if (c.args.has("ack") && c.args.has("silence")) throw UsageError("--ack and --silence go one at a time");
+  if (c.args.has("rule") && !c.args.has("ack")) throw UsageError("--rule goes with --ack");
+  if (c.args.has("days") && !c.args.has("silence")) throw UsageError("--days goes with --silence");
+  const bool notify = c.args.has("notify");
+  // A channels file that cannot be used is refused before anything is evaluated.
+  const monitor::Channels channels = notify ? channels_of(c.args) : monitor::Channels{};
   store::Store& store = opened_store(c);
+  if (c.args.has("ack")) return run_acknowledge(c, store, now);
+  if (c.args.has("silence")) return run_silence(c, store, now);
   const store::NewestResult newest = checked(store.newest());
   const std::vector<monitor::Alert> alerts = checked(monitor::find_alerts(store, now, since));
   c.out.set_columns({"time", "item", "rule", "title", "detail"});
@@ -95,21 +169,95 @@ void run_alerts(Context& c) {
     std::fprintf(stderr, "tessaly-cli: no fresh data: the results store (%s) holds no results\n",
                  store.location().c_str());
     c.status = kNoFreshData;
-    return;
-  }
-  if (max_age > 0 && newest.at < now - max_age) {
+  } else if (max_age > 0 && newest.at < now - max_age) {
     std::fprintf(stderr,
                  "tessaly-cli: no fresh data: the newest result in the results store (%s) is from %s, %s "
                  "ago, older than %s\n",
                  store.location().c_str(), utf8(monitor::local_time_text(newest.at)).c_str(),
                  age_text(now - newest.at).c_str(), age_text(max_age).c_str());
     c.status = kNoFreshData;
+  } else if (alerts.empty()) {
+    note("no alerts");
+  } else {
+    c.status = kAlertsFound;
+  }
+  if (!notify) return;
+  auto notified = monitor::notify_alerts(store, channels, now);
+  for (const monitor::SendAttempt& attempt : notified.value.sent.attempts) tell_attempt(attempt);
+  if (!notified.ok()) throw std::runtime_error(gbk("cannot write the results store: " + notified.error));
+  const monitor::SendReport& report = notified.value.sent;
+  note(std::to_string(notified.value.queued.size()) + " alert notices queued; " +
+       std::to_string(report.delivered) + " messages delivered, " + std::to_string(report.waiting) +
+       " waiting, " + std::to_string(report.given_up) + " not delivered");
+}
+
+// tessaly-cli notify test [NAME] | send | list
+void run_notify(Context& c) {
+  const std::vector<std::string>& words = c.args.inputs();
+  const std::string action = words.empty() ? "" : words.front();
+  const std::int64_t now = store::now_seconds();
+  if (action == "test") {
+    if (words.size() > 2) throw UsageError("notify test takes one channel name at most");
+    const monitor::Channels channels = channels_of(c.args);
+    std::vector<monitor::Channel> chosen = channels.channels;
+    if (words.size() == 2) {
+      const monitor::Channel* one = channels.find(words[1]);
+      if (!one)
+        throw UsageError("no channel named " + words[1] + " in " +
+                         monitor::channels_path(c.args.value("channels")));
+      chosen = {*one};
+    }
+    if (chosen.empty())
+      throw UsageError(monitor::channels_path(c.args.value("channels")) + " names no channel");
+    c.out.set_columns({"channel", "type", "result"});
+    bool all = true;
+    for (const monitor::Channel& channel : chosen) {
+      c.job.checkpoint();
+      const monitor::Delivery d = monitor::send_test(channel, now);
+      const bool delivered = d.outcome == monitor::DeliveryOutcome::Delivered;
+      all = all && delivered;
+      const Text result = gbk(delivered ? "delivered" : d.reason);
+      c.out.row(gbk(channel.name) + "  " + result,
+                {gbk(channel.name), Text(monitor::channel_type_key(channel.type)), result});
+      c.out.flush();
+    }
+    c.items = static_cast<long long>(chosen.size());
+    if (!all) c.status = 1;
     return;
   }
-  if (alerts.empty())
-    note("no alerts");
-  else
-    c.status = kAlertsFound;
+  if (words.size() != 1 || (action != "send" && action != "list"))
+    throw UsageError("takes test [NAME], send or list");
+  if (action == "send") {
+    const monitor::Channels channels = channels_of(c.args);
+    store::Store& store = opened_store(c);
+    monitor::SendReport report;
+    if (store::StoreStatus sent = send_due(store, channels, false, report); !sent.ok())
+      throw std::runtime_error(gbk("cannot write the results store: " + sent.error));
+    c.out.message(std::to_string(report.delivered) + " delivered, " + std::to_string(report.waiting) +
+                  " waiting, " + std::to_string(report.given_up) + " not delivered");
+    c.out.flush();
+    if (report.waiting + report.given_up > 0) c.status = 1;
+    return;
+  }
+  const std::vector<store::OutboxMessage> messages = checked(opened_store(c).outbox(500));
+  c.out.set_columns({"id", "created", "channel", "kind", "state", "attempts", "next_attempt", "finished",
+                     "reason", "title"});
+  for (const store::OutboxMessage& m : messages) {
+    const bool pending = m.state == store::OutboxState::Pending;
+    Text when = pending      ? gbk("下次 ") + monitor::local_time_text(m.next_attempt)
+                : m.finished ? monitor::local_time_text(*m.finished)
+                             : Text();
+    Text text = to_text(m.id) + "  " + monitor::local_time_text(m.created) + "  " + gbk(m.channel) + "  " +
+                gbk(monitor::outbox_state_text(m.state)) + "  " + when + "  " + gbk(m.title);
+    if (!m.reason.empty()) text += gbk("  （" + m.reason + "）");
+    c.out.row(text, {to_text(m.id), monitor::iso_time_text(m.created), gbk(m.channel), m.kind,
+                     Text(store::outbox_state_key(m.state)), to_text(m.attempts),
+                     pending ? monitor::iso_time_text(m.next_attempt) : Text(),
+                     m.finished ? monitor::iso_time_text(*m.finished) : Text(), gbk(m.reason), gbk(m.title)});
+  }
+  c.out.flush();
+  c.items = static_cast<long long>(messages.size());
+  if (messages.empty()) note("the outbox is empty");
 }
 
 void run_history(Context& c) {
@@ -165,14 +313,32 @@ void run_prune(Context& c) {
 
 void add_monitor_commands(std::vector<Command>& commands) {
   const char* group = "Monitoring (the results the network commands record)";
-  commands.push_back({"alerts",
-                      group,
-                      "the alerts of the recorded results (exit status 3 when there are any, 4 "
-                      "when no fresh data)",
-                      {kSinceOption, kMaxAgeOption, kDbOption},
-                      run_alerts,
-                      false,
-                      false});
+  commands.push_back(
+      {"alerts",
+       group,
+       "the open alerts of the recorded results (exit status 3 when there are any, 4 when no fresh data)",
+       {kSinceOption,
+        kMaxAgeOption,
+        {"notify", nullptr, "also send the new alerts to the alert channels (and what waits in the outbox)"},
+        kChannelsOption,
+        {"ack", "ITEM", "acknowledge the open alerts of ITEM (as this user)"},
+        {"rule", "RULE", "with --ack: only the alerts of this rule (inclusion_drop, title_changed...)"},
+        {"silence", "ITEM", "send no alerts of ITEM for --days days (0 ends a silence)"},
+        {"days", "N", "with --silence: how many days (default 7)"},
+        kDbOption},
+       run_alerts,
+       false,
+       false});
+  commands.push_back(
+      {"notify",
+       group,
+       "the alert channels: test [NAME] sends a test message, send sends every pending message "
+       "now, list shows the outbox",
+       {kChannelsOption, kDbOption},
+       run_notify,
+       false,
+       false,
+       "test [NAME] | send | list"});
   commands.push_back({"history",
                       group,
                       "every recorded result of one domain, keyword or URL, oldest first (exit "

@@ -536,7 +536,7 @@ TEST_P(StoreContract, AFullDiskSaysSoAndKeepsTheEarlierBatchesWhole) {
   if (::geteuid() != 0) GTEST_SKIP() << "not root: no tmpfs can be mounted for the full-disk test";
   const std::string disk = folder.file("disk");
   ASSERT_TRUE(make_dir(disk));
-  std::string mount_options = "size=256k";
+  std::string mount_options = "size=512k";  // the empty schema takes a good part of it
   const passwd* server_user = ::getpwnam("postgres");
   if (GetParam() == Backend::Postgres) {
     if (!server_user) GTEST_SKIP() << "no postgres user to own the tablespace";

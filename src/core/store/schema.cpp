@@ -94,6 +94,54 @@ CREATE TABLE schedule_claims (
 UPDATE schema_version SET version = 4;
 )";
 
+// Version 5: alerts that last until a person acknowledges them or they clear, per-domain
+// silences, and the outbox of the alert channels (a message waits there until a channel took
+// it; a sender claims it for a lease so that two senders never send it twice).
+const char* const kVersion5 = R"(
+CREATE TABLE alert_states (
+  item TEXT NOT NULL,
+  rule TEXT NOT NULL,
+  status TEXT NOT NULL CHECK (status IN ('open', 'acknowledged', 'cleared')),
+  baseline TEXT,
+  current TEXT,
+  detail TEXT,
+  opened BIGINT NOT NULL,
+  seen BIGINT NOT NULL,
+  changed BIGINT NOT NULL,
+  acknowledged_by TEXT,
+  acknowledged_at BIGINT,
+  notified_at BIGINT,
+  notified_status TEXT,
+  PRIMARY KEY (item, rule)
+);
+CREATE TABLE silences (
+  item TEXT PRIMARY KEY,
+  until BIGINT NOT NULL,
+  silenced_by TEXT NOT NULL,
+  silenced_at BIGINT NOT NULL
+);
+CREATE TABLE outbox (
+  id {id},
+  channel TEXT NOT NULL,
+  kind TEXT NOT NULL,
+  title TEXT NOT NULL,
+  body TEXT NOT NULL,
+  alerts INTEGER NOT NULL,
+  created BIGINT NOT NULL,
+  state TEXT NOT NULL CHECK (state IN ('pending', 'delivered', 'failed')),
+  attempts INTEGER NOT NULL,
+  next_attempt BIGINT NOT NULL,
+  last_attempt BIGINT,
+  finished BIGINT,
+  reason TEXT,
+  claimed_by TEXT,
+  claimed_until BIGINT
+);
+CREATE INDEX outbox_due ON outbox (state, next_attempt);
+CREATE INDEX outbox_by_channel ON outbox (channel, last_attempt);
+UPDATE schema_version SET version = 5;
+)";
+
 std::string for_dialect(std::string sql, Dialect dialect) {
   // SQLite's INTEGER PRIMARY KEY is the row id (no separate index); PostgreSQL takes a sequence.
   const std::string id = dialect == Dialect::Sqlite ? "INTEGER PRIMARY KEY" : "BIGSERIAL PRIMARY KEY";
@@ -105,7 +153,7 @@ std::string for_dialect(std::string sql, Dialect dialect) {
 
 std::vector<std::string> migrations(Dialect dialect) {
   return {for_dialect(kVersion1, dialect), for_dialect(kVersion2, dialect), for_dialect(kVersion3, dialect),
-          for_dialect(kVersion4, dialect)};
+          for_dialect(kVersion4, dialect), for_dialect(kVersion5, dialect)};
 }
 
 }  // namespace tessaly::store::detail

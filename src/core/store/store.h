@@ -39,7 +39,7 @@ class SqlConnection;
 
 // The newest schema this program knows; a store with a newer one is refused, an older one is
 // brought up to date when it is opened.
-constexpr int kSchemaVersion = 4;
+constexpr int kSchemaVersion = 5;
 
 // What a call gives: its value, or why it failed.
 struct StoreStatus {
@@ -182,6 +182,54 @@ struct NewestResult {
   std::int64_t at = 0;
 };
 
+// An alert as a state that lasts (monitor/alert_states.h): raised by a result, open until a
+// person acknowledges it or the condition clears. Stored as "open", "acknowledged", "cleared".
+enum class AlertStatus { Open, Acknowledged, Cleared };
+std::string_view alert_status_key(AlertStatus status);
+struct AlertState {
+  Text item;
+  AlertKind rule = AlertKind::InclusionDrop;
+  AlertStatus status = AlertStatus::Open;
+  Text baseline;             // what it is measured against: the level before the drop, the accepted title
+  Text current;              // what the newest result showed
+  Text detail;               // the alert's line as the window and the command line show it
+  std::int64_t opened = 0;   // the time of the result that raised it
+  std::int64_t seen = 0;     // the time of the newest result it rests on
+  std::int64_t changed = 0;  // when its status last changed
+  Text acknowledged_by;      // the user name of who acknowledged it ("" when nobody did)
+  std::optional<std::int64_t> acknowledged_at;
+  std::optional<std::int64_t> notified_at;     // when it was last put in the outbox
+  std::optional<AlertStatus> notified_status;  // the status it was announced with
+  bool operator==(const AlertState&) const = default;
+};
+
+// A domain whose alerts are not sent until `until`.
+struct Silence {
+  Text item;
+  std::int64_t until = 0;
+  Text by;
+  std::int64_t at = 0;
+};
+
+// A message waiting for (or done with) its delivery to one alert channel. Stored states
+// "pending", "delivered", "failed" (given up: "未送达").
+enum class OutboxState { Pending, Delivered, Failed };
+std::string_view outbox_state_key(OutboxState state);
+struct OutboxMessage {
+  std::int64_t id = 0;
+  Utf8 channel;    // the channel's name in channels.conf
+  Utf8 kind;       // "digest" or "test"
+  Utf8 title;      // the first line ("站群监控：3条新提醒 ...")
+  Utf8 body;       // what is sent: the text, or the JSON document of a webhook
+  int alerts = 0;  // alerts it tells of
+  std::int64_t created = 0;
+  OutboxState state = OutboxState::Pending;
+  int attempts = 0;
+  std::int64_t next_attempt = 0;  // not sent before this time
+  std::optional<std::int64_t> last_attempt, finished;
+  Utf8 reason;  // why the last attempt failed (or why it was given up)
+};
+
 struct PruneCounts {
   std::int64_t results = 0, runs = 0;
 };
@@ -243,6 +291,32 @@ class Store {
   // Removes the results that finished before `before`, then the runs started before it that are
   // left without results; one transaction.
   StoreResult<PruneCounts> prune(std::int64_t before);
+
+  // --- lasting alerts, silences and the outbox of the alert channels ---
+  StoreResult<std::vector<AlertState>> alert_states();
+  // One transaction, one writer at a time (also across machines): reads every alert state,
+  // lets `change` alter, add or drop them and add outbox messages, then stores what it changed.
+  // `change` returns "" or why nothing should be stored.
+  using AlertChange = std::function<Utf8(std::vector<AlertState>& states, std::vector<OutboxMessage>& queue)>;
+  StoreStatus change_alert_states(const AlertChange& change);
+  // The silences still in force at `now`.
+  StoreResult<std::vector<Silence>> silences(std::int64_t now);
+  // Silences the item until silence.until (replacing an earlier one); an `until` in the past ends it.
+  StoreStatus silence(const Silence& silence);
+  StoreStatus add_outbox(const std::vector<OutboxMessage>& messages);
+  // The newest `limit` messages, newest first.
+  StoreResult<std::vector<OutboxMessage>> outbox(int limit = 200);
+  // Claims up to `limit` pending messages for `claimer` until `lease_until` (oldest first): those
+  // due at `now` (or every pending one with `due_only` false) that nobody else holds. Claiming is
+  // one transaction, so two senders never hold the same message.
+  StoreResult<std::vector<OutboxMessage>> claim_outbox(const Utf8& claimer, std::int64_t now,
+                                                       std::int64_t lease_until, bool due_only,
+                                                       int limit = 100);
+  // Stores how a claimed message's attempt went (state, attempts, times, reason) and lets it go;
+  // nothing when `claimer` no longer holds it.
+  StoreStatus settle_outbox(const OutboxMessage& message, const Utf8& claimer);
+  // How many messages to the channel were tried at or after `since` (a robot's rate limit).
+  StoreResult<std::int64_t> outbox_attempts_since(const Utf8& channel, std::int64_t since);
 
  private:
   StoreStatus in_write(const std::function<StoreStatus()>& body);
