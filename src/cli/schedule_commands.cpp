@@ -321,6 +321,8 @@ const char* exit_meaning(int status) {
       return "bad usage";
     case 3:
       return "alerts found";
+    case 4:
+      return "no fresh data";
     case 130:
       return "stopped";
     default:
@@ -384,14 +386,20 @@ void run_schedule(Context& c) {
     c.out.flush();
   }
 
-  // The alerts of what ran (and what the outbox still holds), evaluated and sent as a command.
-  const int alerts = run_child(c, {program, "alerts", "--notify", "--program-folder", folder}, environment);
-  c.out.row("alerts --notify: exit " + to_text(alerts) + ", " + exit_meaning(alerts),
-            {"", "alerts --notify", "", to_text(alerts), exit_meaning(alerts)});
+  // The alerts of what ran evaluated as a command, and sent (with what the outbox still holds)
+  // when the program folder has alert channels; without them the alerts wait in the store.
+  const bool notify = file_exists(join_path(folder, "channels.conf"));
+  const Utf8 evaluation = notify ? "alerts --notify" : "alerts";
+  std::vector<Utf8> evaluate = {program, "alerts", "--program-folder", folder};
+  if (notify) evaluate.insert(evaluate.begin() + 2, "--notify");
+  const int alerts = run_child(c, evaluate, environment);
+  c.out.row(evaluation + ": exit " + to_text(alerts) + ", " + exit_meaning(alerts),
+            {"", evaluation, "", to_text(alerts), exit_meaning(alerts)});
   c.out.flush();
-  if (alerts != 0 && alerts != 3) {
+  // 3: alerts found, 4: no fresh data (said by the command itself); neither is a failed run.
+  if (alerts != 0 && alerts != 3 && alerts != 4) {
     failed = true;
-    std::fprintf(stderr, "tessaly-cli: alerts --notify ended with status %d (%s)\n", alerts,
+    std::fprintf(stderr, "tessaly-cli: %s ended with status %d (%s)\n", evaluation.c_str(), alerts,
                  exit_meaning(alerts));
   }
   if (failed) c.status = 1;

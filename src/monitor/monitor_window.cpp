@@ -24,6 +24,7 @@
 #include "core/jobs/job.h"
 #include "core/store/store_service.h"
 #include "core/text/files.h"
+#include "core/text/records.h"
 #include "gui/controls.h"
 #include "gui/export_file.h"
 #include "gui/gbk_qt.h"
@@ -722,7 +723,12 @@ void MonitorWindow::export_shown(bool csv) {
                             csv ? QStringLiteral("CSV文件 (*.csv)") : QStringLiteral("文本文件 (*.txt)"),
                             from_path(program_path({csv ? "站群监控.csv" : "站群监控.txt"}))};
   if (!file_dialog(request)) return;
-  write_export(to_path(request.file_name), csv ? monitor::overview_csv(rows) : monitor::overview_text(rows));
+  // A spreadsheet program reads UTF-8 only with a byte-order mark; the titles are the list's own.
+  static const std::vector<std::string> titles = {"域名",     "总收录",   "24小时收录", "一周收录",
+                                                  "百度反链", "收录变化", "访问",       "标题",
+                                                  "IP",       "到期",     "报警",       "最后检查"};
+  write_export(to_path(request.file_name),
+               csv ? spreadsheet_csv(monitor::overview_csv(rows), titles) : monitor::overview_text(rows));
 }
 
 void MonitorWindow::set_status(const QString& text, bool problem) {

@@ -4,6 +4,7 @@
 // install / uninstall write and remove the timer without a user manager. The clock is --at.
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <future>
@@ -72,8 +73,10 @@ TEST_F(CliSchedule, MissedSlotsCatchUpOnceAndEveryRunIsARecordedRunWithItsLine) 
   EXPECT_EQ(count_of(first.out, "ran line"), 2u) << first.out << first.err;
   EXPECT_NE(first.out.find("ran line 2 (daily 06:00 inclusion"), std::string::npos) << first.out;
   EXPECT_NE(first.out.find("): exit 0, done"), std::string::npos) << first.out;
-  // Then the alerts are evaluated and sent by the same program.
-  EXPECT_NE(first.out.find("alerts --notify: exit "), std::string::npos) << first.out;
+  // Then the alerts are evaluated by the same program; without alert channels nothing is sent,
+  // and that is no failure of the run.
+  EXPECT_NE(first.out.find("alerts: exit "), std::string::npos) << first.out;
+  EXPECT_EQ(first.status, 0) << first.err;
 
   auto s = open_store();
   auto runs = s->runs().value;
@@ -125,6 +128,12 @@ TEST_F(CliSchedule, NowRunsEveryCheckWhetherDueOrNot) {
   EXPECT_EQ(count_of(next_day.out, "ran line"), 2u);
   EXPECT_EQ(count_of(schedule({"run", "--at", "2026-12-17 06:40"}).out, "ran line"), 0u);
   EXPECT_EQ(schedule({"list", "--now"}).status, 2);
+  // With alert channels in the program folder the alerts are also sent.
+  const std::string channels = folder.file("channels.conf");
+  ASSERT_TRUE(write_file(channels, "[ops]\ntype = webhook\nurl = http://127.0.0.1:9/hook\n"));
+  ASSERT_EQ(::chmod(channels.c_str(), 0600), 0);
+  CliResult sent = schedule({"run", "--now", "--at", "2026-12-17 07:00"});
+  EXPECT_NE(sent.out.find("alerts --notify: exit "), std::string::npos) << sent.out << sent.err;
 }
 
 TEST_F(CliSchedule, ABadLineIsRefusedWithItsNumberAndNothingRuns) {

@@ -319,10 +319,10 @@ class MonitorTest : public QObject {
     click(control<QPushButton>(w, "按钮导出CSV"));
     click(control<QPushButton>(w, "按钮导出文本"));
     const std::string csv = read_file(csv_path);
-    QVERIFY2(
-        csv.starts_with("domain,total,day,week,links,change,reachable,title,ip,expires,alerts,checked\r\n"
-                        "a.com,400,5,35,5,-600,正常,甲站首页,1.2.3.4,"),
-        csv.c_str());
+    QVERIFY2(csv.starts_with("\xEF\xBB\xBF域名,总收录,24小时收录,一周收录,百度反链,收录变化,访问,标题,IP,"
+                             "到期,报警,最后检查\r\n"
+                             "a.com,400,5,35,5,-600,正常,甲站首页,1.2.3.4,"),
+             csv.c_str());
     QCOMPARE(std::count(csv.begin(), csv.end(), '\n'), 3);  // header and two rows
     QVERIFY(csv.find("\r\nb.com,50,5,35,5,0,无法访问,乙站,,,无法访问,") != std::string::npos);
     const std::string text = read_file(text_path);
