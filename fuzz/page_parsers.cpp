@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     }
     case 2:
-      FUZZ_CHECK(page_title(matcher, page).size() <= page.size());
+      FUZZ_CHECK(page_title(page).size() <= page.size());
       bounded(flagged_domains(page), page);
       break;
     case 3: {

@@ -6,6 +6,7 @@
 #include "core/http/http.h"
 #include "core/jobs/job.h"
 #include "core/patterns/pattern_matcher.h"
+#include "core/patterns/web_text.h"
 #include "core/text/charset.h"
 
 namespace tessaly {
@@ -74,7 +75,8 @@ std::vector<RankRow> read_rank_rows(const Text& page, const Text& volume_base) {
   std::vector<RankRow> out;
   out.reserve(static_cast<size_t>(rows.match_count()));
   for (int k = 1; k <= rows.match_count(); ++k)
-    out.push_back({rows.group_text(k, 2), rows.group_text(k, 1), volumes.group_text(k, 1)});
+    out.push_back({clean_remote_text(rows.group_text(k, 2)), clean_remote_text(rows.group_text(k, 1)),
+                   clean_remote_text(volumes.group_text(k, 1))});
   return out;
 }
 

@@ -106,8 +106,7 @@ TEST(DomainsAccessTest, TitlesAndResultLines) {
       {"<title>one&#13;&#10;two&#9;</title>", "one  two "},
       {"no title", ""},
   };
-  PatternMatcher matcher;
-  for (const auto& c : cases) EXPECT_EQ(page_title(matcher, c.page), c.title) << c.page;
+  for (const auto& c : cases) EXPECT_EQ(page_title(c.page), c.title) << c.page;
 
   EXPECT_EQ(access_result_line(1, "a.com", gbk("首页")), gbk("1---a.com状态:OK---标题：首页\r\n"));
   EXPECT_EQ(access_result_line(12, "b.cn", ""), gbk("12★---b.cn状态:NO---标题：此域名可能不能访问。★★\r\n"));
