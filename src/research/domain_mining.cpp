@@ -1,5 +1,6 @@
 #include "research/domain_mining.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "core/http/endpoints.h"
@@ -80,6 +81,17 @@ std::vector<RankRow> read_rank_rows(const Text& page, const Text& volume_base) {
   return out;
 }
 
+bool is_web_url(std::string_view url) {
+  size_t scheme = 0;
+  for (std::string_view prefix : {"http://", "https://"})
+    if (url.size() > prefix.size() && to_lower(url.substr(0, prefix.size())) == prefix)
+      scheme = prefix.size();
+  if (scheme == 0) return false;
+  for (char c : url)
+    if (static_cast<unsigned char>(c) <= 0x20 || c == '\x7F') return false;
+  return url.find_first_of("/?#", scheme) != scheme;
+}
+
 long long next_rank_row_id() { return ++rank_row_id; }
 
 void mine_domain_keywords(Job& job, const DomainMiningOptions& options, DomainMiningSink& sink) {
@@ -102,9 +114,11 @@ void mine_domain_keywords(Job& job, const DomainMiningOptions& options, DomainMi
     };
     if (options.all_pages) {
       RankPage first = fetch(0);
-      int links = rank_pager_links(first.text);
+      const int links = rank_pager_links(first.text);
+      const int followed = std::clamp(options.max_pages - 1, 0, links);
+      if (followed < links) sink.pages_capped(position, links + 1LL, followed + 1);
       read_rows(first);
-      for (int p = 1; p <= links; ++p) read_rows(fetch(p + 1));
+      for (int p = 1; p <= followed; ++p) read_rows(fetch(p + 1));
     } else {
       int pages = options.page_count ? options.page_count() : 0;
       for (int p = 1; p <= pages; ++p) read_rows(fetch(p));
