@@ -160,7 +160,7 @@ CURLM* thread_multi() {
 
 }  // namespace
 
-std::string one_header_line(std::string_view value) {
+Text one_header_line(std::string_view value) {
   std::string out;
   out.reserve(value.size());
   for (char c : value)

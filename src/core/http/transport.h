@@ -60,7 +60,7 @@ Result perform_paced(const Transfer& transfer);
 
 // A header value (or a whole header line) as one line: CR, LF and NUL removed, so that no value
 // (a typed URL with a stray CR as the Referer, a cookie) can end its header and start another.
-std::string one_header_line(std::string_view value);
+Text one_header_line(std::string_view value);
 
 // The header lines of a CR LF header text as libcurl takes them: blank lines and lines without
 // a name are dropped, "Name:" with an empty value is sent as an empty header.

@@ -114,6 +114,8 @@ struct PatternMatcher::Impl {
   const Job* job = nullptr;
   std::chrono::steady_clock::time_point deadline;
   enum class Halt { None, OutOfTime, Stopped } halt = Halt::None;
+  uint32_t attempts = 0;      // since the search began, for looking at the clock now and then
+  bool interpreting = false;  // the interpreter took over from the JIT (its attempts are slower)
 
   std::string owned;         // the subject when the matcher keeps it
   std::string_view subject;  // GBK: `owned`, or the caller's text (search_borrowed)
@@ -163,6 +165,9 @@ struct PatternMatcher::Impl {
       self.halt = Halt::Stopped;
       return PCRE2_ERROR_CALLOUT;
     }
+    // Reading the clock costs about as much as a short attempt: the JIT's attempts look at it
+    // every 16th time (each attempt is bounded by the backtracking budget).
+    if (!self.interpreting && (++self.attempts & 15) != 0) return 0;
     if (std::chrono::steady_clock::now() >= self.deadline) {
       self.halt = Halt::OutOfTime;
       return PCRE2_ERROR_CALLOUT;
@@ -214,8 +219,10 @@ struct PatternMatcher::Impl {
     clear_matches();
     error.clear();
     halt = Halt::None;
+    attempts = 0;
     deadline = std::chrono::steady_clock::now() + budget.value_or(default_search_budget(subject.size()));
     if (!compile(gbk_pattern, allow_bytes)) return false;
+    interpreting = !jit;
     uint32_t captures = 0;
     pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &captures);
     group_slots = static_cast<int>(captures) + 1;
@@ -242,8 +249,11 @@ struct PatternMatcher::Impl {
     int rc = jit ? pcre2_jit_match(code, data, text.size(), start, options & ~PCRE2_NO_UTF_CHECK, md,
                                    match_context)
                  : pcre2_match(code, data, text.size(), start, options, md, match_context);
-    if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
+    if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
+      interpreting = true;
       rc = pcre2_match(code, data, text.size(), start, options | PCRE2_NO_JIT, md, match_context);
+      interpreting = !jit;
+    }
     if (rc == PCRE2_ERROR_CALLOUT && halt == Halt::OutOfTime)
       error = "the search ran out of its time budget of " + budget_text() + "; the matches before stay";
     else if (rc < 0 && rc != PCRE2_ERROR_NOMATCH)
