@@ -29,6 +29,12 @@ void bounded(const TextList& items, std::string_view page, size_t per_item = 0) 
   FUZZ_CHECK(total <= page.size() + per_item * items.size() + 64);
 }
 
+// A field read from a page holds no control character: nothing that drives a terminal, ends a
+// C string or breaks a line.
+void clean(std::string_view field) {
+  for (char c : field) FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 && c != '\x7F');
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -42,31 +48,46 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const Text decoded = info_decoded_text(text);
       (void)has_whois_marker(text);
       const WhoisResult whois = read_whois(matcher, decoded);
-      for (const Text& field : whois.fields) FUZZ_CHECK(field.size() <= decoded.size() + 64);
-      FUZZ_CHECK(read_ip_address(decoded).size() <= decoded.size());
+      for (const Text& field : whois.fields) {
+        FUZZ_CHECK(field.size() <= decoded.size() + 64);
+        clean(field);
+      }
+      const Text address = read_ip_address(decoded);
+      FUZZ_CHECK(address.size() <= decoded.size());
+      clean(address);
       break;
     }
     case 1: {
       const IpLookupResult found = read_ip_lookup(page);
       FUZZ_CHECK(found.ip.size() + found.region.size() <= page.size());
+      clean(found.ip);
+      clean(found.region);
       break;
     }
-    case 2:
-      FUZZ_CHECK(page_title(matcher, page).size() <= page.size());
+    case 2: {
+      const Text title = page_title(page);
+      FUZZ_CHECK(title.size() <= page.size());
+      clean(title);
       bounded(flagged_domains(page), page);
       break;
+    }
     case 3: {
       const Text text = rank_page_text(page);
       FUZZ_CHECK(text.find('\0') == std::string::npos);
       FUZZ_CHECK(rank_pager_links(text) >= 0);
-      for (const RankRow& row : read_rank_rows(text, other))
+      for (const RankRow& row : read_rank_rows(text, other)) {
         FUZZ_CHECK(row.keyword.size() + row.url.size() <= text.size());
+        for (const Text* field : {&row.keyword, &row.url, &row.volume}) clean(*field);
+      }
       break;
     }
     case 4:
       for (InclusionQuery q :
-           {InclusionQuery::Total, InclusionQuery::Day, InclusionQuery::Week, InclusionQuery::Links})
-        FUZZ_CHECK(inclusion_count(matcher, page, q).size() <= page.size() + 1);
+           {InclusionQuery::Total, InclusionQuery::Day, InclusionQuery::Week, InclusionQuery::Links}) {
+        const Text count = inclusion_count(matcher, page, q);
+        FUZZ_CHECK(count.size() <= page.size() + 1);
+        clean(count);
+      }
       FUZZ_CHECK(!banned_page_status(page).empty());
       break;
     case 5:

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "cli/args.h"
+#include "core/patterns/web_text.h"
 #include "core/text/charset.h"
 #include "core/text/files.h"
 #include "core/text/line_text.h"
@@ -17,16 +18,78 @@ namespace {
 
 constexpr size_t kBlock = 64 * 1024;
 
+// Limits of local input (all files of a command together, and one line), far above the lists
+// and texts the tools are for.
+constexpr size_t kMaxInputBytes = size_t{256} << 20;
+constexpr size_t kMaxLineBytes = size_t{1} << 20;
+
+Utf8 limit_text(size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
 bool is_ascii(std::string_view bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-Bytes read_stream(std::FILE* f) {
+// Reads a whole stream, refusing one over `room` bytes or with a line over kMaxLineBytes: a
+// source without end (/dev/zero) or a file of one huge line ends in a clear message instead of
+// exhausting the memory. `name` says which input it is, for the message.
+Bytes read_stream(std::FILE* f, const Utf8& name, size_t room) {
   Bytes out;
   char buf[1 << 16];
   size_t n;
-  while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) out.append(buf, n);
+  size_t line_bytes = 0;
+  long long line = 1;
+  while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) {
+    if (n > room - out.size())
+      throw UsageError("the input (with " + name + ") is larger than " + limit_text(kMaxInputBytes) +
+                       ", the limit for the input");
+    for (size_t i = 0; i < n; ++i) {
+      const char c = buf[i];
+      if (c == '\n' || c == '\r') {
+        line += c == '\n';
+        line_bytes = 0;
+      } else if (++line_bytes > kMaxLineBytes) {
+        throw UsageError("line " + std::to_string(line) + " of " + name + " is longer than " +
+                         limit_text(kMaxLineBytes) + ", the limit for one line");
+      }
+    }
+    out.append(buf, n);
+  }
   return out;
+}
+
+// An item or a reason as standard error shows it: control characters as spaces (a zero byte
+// would end the line there, an escape sequence would drive the terminal) and at most the first
+// kShownBytes of it, cut between two characters.
+constexpr size_t kShownBytes = 300;
+Utf8 shown(const Text& text) {
+  size_t end = 0;
+  while (end < text.size() && end < kShownBytes) end += static_cast<size_t>(char_size(text, end));
+  Utf8 out = utf8(clean_remote_text(std::string_view(text).substr(0, end)));
+  if (end < text.size()) out += "... (" + std::to_string(text.size()) + " bytes)";
+  return out;
+}
+
+// A file read and decoded, refused over `room` bytes.
+Text read_file_within(const Utf8& path, size_t room) {
+  // A directory opens like a file on this system and reads as nothing: it is refused, as is a
+  // file whose reading fails part way, rather than taken as an empty input.
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    throw UsageError("cannot read " + path + ": is a directory");
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) throw UsageError("cannot read " + path + ": " + std::strerror(errno));
+  Bytes bytes;
+  try {
+    bytes = read_stream(f, path, room);
+  } catch (...) {
+    std::fclose(f);
+    throw;
+  }
+  const bool failed = std::ferror(f) != 0;
+  const int error = errno;
+  std::fclose(f);
+  if (failed) throw UsageError("cannot read " + path + ": " + std::strerror(error));
+  return decode_input(bytes);
 }
 
 void append_piece(Text& all, Text piece) {
@@ -45,21 +108,7 @@ Text decode_input(std::string_view bytes) {
   return crlf_line_breaks(std::string(bytes));
 }
 
-Text read_text_file(const Utf8& path) {
-  // A directory opens like a file on this system and reads as nothing: it is refused, as is a
-  // file whose reading fails part way, rather than taken as an empty input.
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-    throw UsageError("cannot read " + path + ": is a directory");
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) throw UsageError("cannot read " + path + ": " + std::strerror(errno));
-  Bytes bytes = read_stream(f);
-  const bool failed = std::ferror(f) != 0;
-  const int error = errno;
-  std::fclose(f);
-  if (failed) throw UsageError("cannot read " + path + ": " + std::strerror(error));
-  return decode_input(bytes);
-}
+Text read_text_file(const Utf8& path) { return read_file_within(path, kMaxInputBytes); }
 
 Text read_input(const Args& args) {
   std::vector<std::string> names = args.inputs();
@@ -69,8 +118,20 @@ Text read_input(const Args& args) {
     names.push_back("-");
   }
   Text all;
-  for (const std::string& name : names)
-    append_piece(all, name == "-" ? decode_input(read_stream(stdin)) : read_text_file(name));
+  size_t read = 0;  // bytes read so far, against the limit of the whole input
+  for (const std::string& name : names) {
+    const size_t room = kMaxInputBytes - std::min(read, kMaxInputBytes);
+    Bytes bytes;
+    if (name == "-") {
+      bytes = read_stream(stdin, "standard input", room);
+      read += bytes.size();
+      append_piece(all, decode_input(bytes));
+    } else {
+      Text piece = read_file_within(name, room);
+      read += piece.size();
+      append_piece(all, std::move(piece));
+    }
+  }
   return all;
 }
 
@@ -230,9 +291,9 @@ bool Problems::report(long long items) const {
   std::string text = "tessaly-cli: " + std::to_string(sorted.size()) + " of " + std::to_string(items) +
                      (items == 1 ? " item" : " items") + " failed:\n";
   for (const Entry& e : sorted)
-    text += "  " + std::to_string(e.position) + " " + utf8(e.item) + ": " + status_word(e.outcome) + " (" +
-            e.why + ")\n";
-  std::fputs(text.c_str(), stderr);
+    text += "  " + std::to_string(e.position) + " " + shown(e.item) + ": " + status_word(e.outcome) + " (" +
+            shown(e.why) + ")\n";
+  std::fwrite(text.data(), 1, text.size(), stderr);
   return true;
 }
 

@@ -29,7 +29,8 @@ Text decode_input(std::string_view bytes);
 
 // The command's input: its files one after another ("-" is standard input), or standard input
 // when it names none and standard input is not a terminal. A usage error when there is none or a
-// file cannot be read.
+// file cannot be read, or when the input is over 256 MiB or has a line over 1 MiB (the message
+// names the limit).
 Text read_input(const Args& args);
 // Its lines (a last line break adds no empty line; empty lines inside stay), only those of the
 // command's shard when --shard is given.
@@ -44,7 +45,7 @@ struct Shard {
 Shard parse_shard(const Args& args);
 // The items of the command's shard, in their order.
 TextList take_shard(const Args& args, TextList items);
-// A file named by an option (--provinces FILE...), decoded like the input.
+// A file named by an option (--provinces FILE...), decoded and limited like the input.
 Text read_text_file(const Utf8& path);
 
 enum class Format { Text, Csv, Jsonl };

@@ -74,6 +74,14 @@ store::Store& opened_store(Context& c) {
   return *opened.value;  // the service keeps it open
 }
 
+// The store for a command that only reads it, opened read-only: a store in a folder this user
+// cannot write (another user's, a read-only disk) can still be read.
+std::unique_ptr<store::Store> read_only_store(Context& c) {
+  auto opened = store::open_store(c.args.value("db"), {.read_only = true});
+  if (!opened.ok()) throw std::runtime_error(gbk("cannot open the results store: " + opened.error));
+  return std::move(opened.value);
+}
+
 template <typename T>
 T checked(store::StoreResult<T> result) {
   if (!result.ok()) throw std::runtime_error(gbk("cannot read the results store: " + result.error));
@@ -266,11 +274,11 @@ void run_history(Context& c) {
   while (!item.empty() && (item.back() == '\n' || item.back() == '\r')) item.pop_back();
   if (item.empty()) throw UsageError("takes one domain or keyword, not an empty one");
   const std::int64_t since = since_time(c.args, store::now_seconds());
-  store::Store& store = opened_store(c);
+  const std::unique_ptr<store::Store> store = read_only_store(c);
   std::vector<store::ItemResult> results;
   for (store::Tool tool : {store::Tool::Inclusion, store::Tool::Banned, store::Tool::Access,
                            store::Tool::Whois, store::Tool::Ip, store::Tool::Rank, store::Tool::Push}) {
-    std::vector<store::ItemResult> found = checked(store.history(tool, item, since));
+    std::vector<store::ItemResult> found = checked(store->history(tool, item, since));
     results.insert(results.end(), found.begin(), found.end());
   }
   std::stable_sort(results.begin(), results.end(),

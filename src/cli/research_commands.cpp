@@ -158,6 +158,11 @@ class RankLines : public DomainMiningSink {
   void request_problem(int position, RequestOutcome outcome, const Text& why) override {
     c_.problems.add(position, domain_, outcome, why);
   }
+  void pages_capped(int, long long announced, int read) override {
+    progress_.clear();
+    note("the pager of " + utf8(domain_) + " announces " + std::to_string(announced) + " pages; the first " +
+         std::to_string(read) + " were read (--max-pages)");
+  }
 
  private:
   Context& c_;
@@ -169,6 +174,7 @@ void run_rank(Context& c) {
   DomainMiningOptions options;
   options.domains = read_input_lines(c.args);
   options.all_pages = c.args.has("all-pages");
+  options.max_pages = static_cast<int>(c.args.number("max-pages", kMaxRankPages, 1, 10'000));
   const int pages = static_cast<int>(c.args.number("pages", 3, 0, 10'000));
   const int delay = static_cast<int>(c.args.number("delay", 1000, 0, 3'600'000));
   options.page_count = [pages] { return pages; };
@@ -381,6 +387,7 @@ void add_research_commands(std::vector<Command>& commands) {
                       "keywords domains rank for in Baidu (Aizhan rank pages)",
                       {{"pages", "N", "rank pages per domain (default 3)"},
                        {"all-pages", nullptr, "every page the first page's pager shows"},
+                       {"max-pages", "N", "with --all-pages: at most N pages per domain (default 100)"},
                        {"delay", "MS", "wait after each page (default 1000)"}},
                       run_rank,
                       true});

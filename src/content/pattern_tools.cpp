@@ -16,6 +16,7 @@ GroupMatchResult match_groups(Job& job, std::string_view pattern, std::string_vi
   GroupMatchResult result;
   result.lines = count_lines(source);
   PatternMatcher matcher;
+  matcher.stop_with(job);
   if (!matcher.search(pattern, source)) {
     result.valid = false;
     result.error = matcher.error();

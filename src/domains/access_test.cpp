@@ -36,15 +36,20 @@ Text fold_line_breaks(const Text& title) {
 
 }  // namespace
 
-Text page_title(PatternMatcher& matcher, const Text& page) {
-  matcher.search("<title>([\\s\\S]*?)</title>", page);
-  Text title = fold_line_breaks(matcher.group_text(1, 1));
+Text page_title(const Text& page) {
+  // Two substring searches instead of a pattern: a page of opening tags without a closing one
+  // costs one pass over it, where a lazy pattern would rescan the rest of the page from each.
+  static constexpr std::string_view open = "<title>", close = "</title>";
+  const size_t start = detail::find_from(page, open, 0, true);
+  if (start == std::string_view::npos) return {};
+  const size_t text_start = start + open.size();
+  const std::string_view window = std::string_view(page).substr(text_start, kTitleWindow + close.size());
+  const size_t end = detail::find_from(window, close, 0, true);
+  if (end == std::string_view::npos) return {};
+  Text title = fold_line_breaks(Text(window.substr(0, end)));
   if (title.empty()) return title;
-  title = decode_html_entities(title);
   // A reference to a line break or another control character must not break the result line.
-  for (char& c : title)
-    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
-  return title;
+  return clean_remote_text(decode_html_entities(title));
 }
 
 Text access_result_line(int k, const Text& site, const Text& title) {
@@ -84,14 +89,13 @@ void run_access_test(Job& job, const TextList& sites, AccessSink& sink) {
   HttpOptions options;
   options.raw_body = true;  // decoded below in the page's own charset
   options.job = &job;
-  PatternMatcher matcher;
   for (size_t k = 0; k < sites.size(); ++k) {
     const int position = static_cast<int>(k) + 1;
     HttpResponse response = http_request(sites[k], options);
     RequestOutcome request = page_outcome(response);
     if (request != RequestOutcome::Answered) sink.request_problem(position, request, page_problem(response));
     Text title = request == RequestOutcome::Answered
-                     ? page_title(matcher, web_page_text(response.body, response.head))
+                     ? page_title(web_page_text_whole(response.body, response.head))
                      : Text();
     ItemOutcome outcome = item_outcome(request, !title.empty());
     sink.site_checked(position, sites[k], title, outcome);

@@ -8,16 +8,17 @@
 #include "core/text/text.h"
 
 namespace tessaly {
-class PatternMatcher;
-}
 
-namespace tessaly {
+// The longest title read, in bytes: a page whose first title element does not close within it
+// has no title.
+constexpr size_t kTitleWindow = 64 * 1024;
 
 // The page's title: the text of its first title element (any case) with its character
 // references decoded (control characters as spaces); a title over several lines has each line
 // break, with the blanks around it, folded into one space and no blanks at its ends; "" when
-// there is none or it is empty. The matcher keeps the compiled pattern from one page to the next.
-Text page_title(PatternMatcher& matcher, const Text& page);
+// there is none, it is empty or it does not close within kTitleWindow bytes. One pass over the
+// page, whatever it holds.
+Text page_title(const Text& page);
 
 // The result line of the site on line k (from 1), ending in CR LF: the title line when a title
 // was found, the no-title line (starting k "★---") otherwise.

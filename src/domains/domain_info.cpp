@@ -4,6 +4,7 @@
 #include "core/http/http.h"
 #include "core/jobs/job.h"
 #include "core/patterns/pattern_matcher.h"
+#include "core/patterns/web_text.h"
 #include "core/text/charset.h"
 
 namespace tessaly {
@@ -60,14 +61,15 @@ WhoisResult read_whois(PatternMatcher& matcher, const Text& decoded_text) {
     result.outcome = WhoisOutcome::Unreadable;
     return result;
   }
-  for (int j = 1; j <= 6; ++j) result.fields[static_cast<size_t>(j - 1)] = matcher.group_text(1, j);
+  for (int j = 1; j <= 6; ++j)
+    result.fields[static_cast<size_t>(j - 1)] = clean_remote_text(matcher.group_text(1, j));
   return result;
 }
 
 Text read_ip_address(const Text& decoded_text) {
   PatternMatcher matcher;
   matcher.search(gbk("查询结果\\[1\\]: (.*?) ==>>"), decoded_text);
-  return matcher.group_text(1, 1);
+  return clean_remote_text(matcher.group_text(1, 1));
 }
 
 const Text& whois_unregistered_text() {
@@ -80,6 +82,7 @@ void run_whois_query(Job& job, const WhoisOptions& options, WhoisSink& sink) {
   static const std::string loading = gbk(" -正在加载中..请勿关闭。\r\n");
   static const std::string domain_label = gbk("域名：");
   PatternMatcher matcher;
+  matcher.stop_with(job);
   for (size_t l = 0; l < options.domains.size(); ++l) {
     const Text& d = options.domains[l];
     const int index = static_cast<int>(l);

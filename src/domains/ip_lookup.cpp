@@ -3,6 +3,7 @@
 #include "core/http/endpoints.h"
 #include "core/http/http.h"
 #include "core/patterns/pattern_matcher.h"
+#include "core/patterns/web_text.h"
 #include "core/text/charset.h"
 
 namespace tessaly {
@@ -16,9 +17,9 @@ IpLookupResult read_ip_lookup(const Text& page) {
   PatternMatcher matcher;
   IpLookupResult out;
   matcher.search(">> (.*?)</font></h1>", page);
-  out.ip = matcher.group_text(1, 1);
+  out.ip = clean_remote_text(matcher.group_text(1, 1));
   matcher.search(region_pattern, page);
-  out.region = matcher.group_text(1, 1);
+  out.region = clean_remote_text(matcher.group_text(1, 1));
   return out;
 }
 

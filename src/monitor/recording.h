@@ -115,6 +115,9 @@ class RankRecording final : public DomainMiningSink {
   void rows_found(const std::vector<std::pair<long long, RankRow>>& rows) override;
   void domain_started(int position, const Text& domain) override;
   void request_problem(int position, RequestOutcome outcome, const Text& why) override;
+  void pages_capped(int position, long long announced, int read) override {
+    inner_.pages_capped(position, announced, read);
+  }
   void domain_done(int position, ItemOutcome outcome) override;
 
  private:

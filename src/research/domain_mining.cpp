@@ -1,11 +1,13 @@
 #include "research/domain_mining.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "core/http/endpoints.h"
 #include "core/http/http.h"
 #include "core/jobs/job.h"
 #include "core/patterns/pattern_matcher.h"
+#include "core/patterns/web_text.h"
 #include "core/text/charset.h"
 
 namespace tessaly {
@@ -74,8 +76,20 @@ std::vector<RankRow> read_rank_rows(const Text& page, const Text& volume_base) {
   std::vector<RankRow> out;
   out.reserve(static_cast<size_t>(rows.match_count()));
   for (int k = 1; k <= rows.match_count(); ++k)
-    out.push_back({rows.group_text(k, 2), rows.group_text(k, 1), volumes.group_text(k, 1)});
+    out.push_back({clean_remote_text(rows.group_text(k, 2)), clean_remote_text(rows.group_text(k, 1)),
+                   clean_remote_text(volumes.group_text(k, 1))});
   return out;
+}
+
+bool is_web_url(std::string_view url) {
+  size_t scheme = 0;
+  for (std::string_view prefix : {"http://", "https://"})
+    if (url.size() > prefix.size() && to_lower(url.substr(0, prefix.size())) == prefix)
+      scheme = prefix.size();
+  if (scheme == 0) return false;
+  for (char c : url)
+    if (static_cast<unsigned char>(c) <= 0x20 || c == '\x7F') return false;
+  return url.find_first_of("/?#", scheme) != scheme;
 }
 
 long long next_rank_row_id() { return ++rank_row_id; }
@@ -100,9 +114,11 @@ void mine_domain_keywords(Job& job, const DomainMiningOptions& options, DomainMi
     };
     if (options.all_pages) {
       RankPage first = fetch(0);
-      int links = rank_pager_links(first.text);
+      const int links = rank_pager_links(first.text);
+      const int followed = std::clamp(options.max_pages - 1, 0, links);
+      if (followed < links) sink.pages_capped(position, links + 1LL, followed + 1);
       read_rows(first);
-      for (int p = 1; p <= links; ++p) read_rows(fetch(p + 1));
+      for (int p = 1; p <= followed; ++p) read_rows(fetch(p + 1));
     } else {
       int pages = options.page_count ? options.page_count() : 0;
       for (int p = 1; p <= pages; ++p) read_rows(fetch(p));

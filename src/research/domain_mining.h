@@ -5,6 +5,7 @@
 // (the first page then without a number).
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/http/http.h"
@@ -37,14 +38,23 @@ struct RankRow {
 // pattern unescaped.
 std::vector<RankRow> read_rank_rows(const Text& page, const Text& volume_base);
 
+// Whether a row's address may go to the system's opener: "http://" or "https://" (any case) and
+// a host, with no space or control character anywhere. The address comes from a remote page;
+// anything else the opener would take for a local file or another program's link.
+bool is_web_url(std::string_view url);
+
 // The program-wide running number of keyword rows: never reset while the program runs.
 long long next_rank_row_id();
 
+// The most pages read of one domain in the all-pages mode: a pager may announce any number.
+constexpr int kMaxRankPages = 100;
+
 struct DomainMiningOptions {
   TextList domains{};
-  bool all_pages = false;             // every page of the pager, else page_count() pages
+  bool all_pages = false;             // every page of the pager (up to max_pages), else page_count() pages
   std::function<int()> page_count{};  // read again for every domain
   std::function<int()> delay_ms{};    // read again for every page
+  int max_pages = kMaxRankPages;      // of one domain in the all-pages mode, the first page included
 };
 
 class DomainMiningSink {
@@ -57,6 +67,9 @@ class DomainMiningSink {
   // A page of that domain could not be downloaded (or came back without markup), or was rate
   // limited; `why` in English.
   virtual void request_problem(int /*position*/, RequestOutcome /*outcome*/, const Text& /*why*/) {}
+  // The first page's pager of that domain announced `announced` pages; only the first `read` are
+  // read (DomainMiningOptions::max_pages).
+  virtual void pages_capped(int /*position*/, long long /*announced*/, int /*read*/) {}
   // The domain's pages are done: Result when they listed rows, Empty when they answered without
   // any, Failed or RateLimited when a page did (rows of its other pages stay).
   virtual void domain_done(int /*position*/, ItemOutcome /*outcome*/) {}

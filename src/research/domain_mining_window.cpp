@@ -175,7 +175,10 @@ void DomainMiningWindow::open_word_export() {
 void DomainMiningWindow::open_keyword_url() {
   int row = rows_->selected_row();
   if (row < 0) return;
-  shell_open(QStringLiteral("open"), from_gbk(rows_->lv_get_cell(row, 2)));
+  // The address comes from a remote page: only a web address goes to the system's opener.
+  const Text url = rows_->lv_get_cell(row, 2);
+  if (!is_web_url(url)) return;
+  shell_open(QStringLiteral("open"), from_gbk(url));
 }
 
 WordExportWindow::WordExportWindow(QWidget* parent) : ToolWindow(kWindow, parent) {

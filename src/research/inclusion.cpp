@@ -4,6 +4,7 @@
 #include "core/http/http.h"
 #include "core/jobs/job.h"
 #include "core/patterns/pattern_matcher.h"
+#include "core/patterns/web_text.h"
 #include "core/text/charset.h"
 
 namespace tessaly {
@@ -27,11 +28,12 @@ Text inclusion_count(PatternMatcher& matcher, const Text& page, InclusionQuery q
   static const std::string site_pattern = gbk("找到相关结果数(.*?)个");
   static const std::string links_pattern = gbk("找到相关结果(.*?)个");
   matcher.search(query == InclusionQuery::Links ? links_pattern : site_pattern, page);
-  return matcher.group_text(1, 1);
+  return clean_remote_text(matcher.group_text(1, 1));
 }
 
 void run_inclusion_query(Job& job, const InclusionOptions& options, InclusionSink& sink) {
   PatternMatcher matcher;
+  matcher.stop_with(job);
   const int n = static_cast<int>(options.domains.size());
   for (int i = 1; i <= n; ++i) {
     const Text& domain = options.domains[static_cast<size_t>(i - 1)];

@@ -3,9 +3,13 @@
 // history / prune over a seeded store, a run killed with SIGKILL, two runs writing at once, and
 // three shards that together record every domain once (in SQLite, and in PostgreSQL when
 // TESSALY_TEST_PG_URL names a server).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -305,6 +309,64 @@ TEST_F(CliMonitor, HistoryOfADomainAcrossToolsAndPruneOfOldResults) {
   EXPECT_EQ(pruned.out, "removed 1 results and 1 runs older than 30 days\n");
   EXPECT_EQ(in_store({"history", "a.com"}).lines().size(), 2u);
   EXPECT_EQ(in_store({"prune"}).status, 2);
+}
+
+// Makes a folder unwritable for as long as it lives: its mode 0555, and for root, whom modes do
+// not stop, the immutable flag (where the file system has one).
+class UnwritableFolder {
+ public:
+  explicit UnwritableFolder(const std::string& path) : path_(path) {
+    ::chmod(path_.c_str(), 0555);
+    if (::geteuid() == 0) immutable_ = set_immutable(true);
+  }
+  ~UnwritableFolder() {
+    if (immutable_) set_immutable(false);
+    ::chmod(path_.c_str(), 0755);
+  }
+  // Whether it worked: a file cannot be made in it.
+  bool holds() const {
+    const std::string probe = path_ + "/probe";
+    const int fd = ::open(probe.c_str(), O_CREAT | O_WRONLY, 0600);
+    if (fd < 0) return true;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return false;
+  }
+
+ private:
+  bool set_immutable(bool on) {
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
+  }
+  std::string path_;
+  bool immutable_ = false;
+};
+
+// The two commands that only read open the store read-only: a WAL store in a folder this user
+// cannot write (another user's, a read-only disk) used to fail for want of its shared-memory file.
+TEST_F(CliMonitor, AlertsAndHistoryReadAStoreInAFolderThatCannotBeWritten) {
+  const std::int64_t now = store::now_seconds();
+  seed_inclusion(*open_or_fail(db()), now - kDay, {{"a.com", 12}});
+  UnwritableFolder unwritable(folder.path());
+  if (!unwritable.holds()) GTEST_SKIP() << "no way here to make a folder this user cannot write";
+  CliResult history = in_store({"history", "a.com"});
+  EXPECT_EQ(history.status, 0) << history.err;
+  EXPECT_EQ(history.lines(),
+            (Lines{monitor::local_time_text(now - kDay) + "  inclusion  总收录 12，24小时 1"}));
+  // Alerts last in the store (their states are brought up to date on every look), so listing
+  // them writes, and that needs the folder: said, not taken for an all-clear.
+  CliResult alerts = in_store({"alerts"});
+  EXPECT_EQ(alerts.status, 1) << alerts.err;
+  EXPECT_NE(alerts.err.find("results store"), std::string::npos) << alerts.err;
+  // Writing still needs the folder, and says so.
+  EXPECT_EQ(in_store({"prune", "--older-than", "30"}).status, 1);
+  EXPECT_FALSE(file_exists(db() + "-shm"));
 }
 
 TEST_F(CliMonitor, ARunKilledMidwayLeavesWholeBatchesInAStoreThatOpens) {

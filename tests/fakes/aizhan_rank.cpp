@@ -11,8 +11,9 @@ std::string page_html(const std::string& domain, int page, const RankSite& site,
   if (page <= site.pages) {
     for (int i = 1; i <= site.rows; ++i) {
       html += "<tr><td class=\"blue t_l word\">\r\n<a rel=\"nofollow\" target=\"_blank\" href=\"" +
-              FakeAizhanRank::url(domain, page, i) + "\">" + FakeAizhanRank::keyword(domain, page, i) +
-              "</a></td>\r\n";
+              (static_cast<size_t>(i) <= site.hrefs.size() ? site.hrefs[static_cast<size_t>(i - 1)]
+                                                           : FakeAizhanRank::url(domain, page, i)) +
+              "\">" + FakeAizhanRank::keyword(domain, page, i) + "</a></td>\r\n";
       if (i <= volumes)
         html += "<td><a target=\"_blank\" class=\"zhishu\" href=\"" + keyword_base + "k" + std::to_string(i) +
                 "/\">" + FakeAizhanRank::volume(page, i) + "</a></td>";

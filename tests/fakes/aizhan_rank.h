@@ -8,17 +8,19 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "fakes/fake_server.h"
 
 namespace tessaly::fakes {
 
 struct RankSite {
-  int pages = 1;        // pages the pager announces (links = pages - 1)
-  int rows = 3;         // keyword rows on every page
-  int volumes = -1;     // volume links on every page (-1: one per row)
-  std::string extra{};  // raw bytes put into every page (control bytes, broken UTF-8...)
-  int hang_page = 0;    // this page never answers (until the server releases it)
+  int pages = 1;                     // pages the pager announces (links = pages - 1)
+  int rows = 3;                      // keyword rows on every page
+  int volumes = -1;                  // volume links on every page (-1: one per row)
+  std::string extra{};               // raw bytes put into every page (control bytes, broken UTF-8...)
+  int hang_page = 0;                 // this page never answers (until the server releases it)
+  std::vector<std::string> hrefs{};  // the address of row i is hrefs[i - 1] where given, else url()
 };
 
 class FakeAizhanRank {

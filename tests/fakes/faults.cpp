@@ -117,6 +117,52 @@ Handler fault_handler(Fault fault) {
 
 void answer_with_fault(FakeServer& server, Fault fault) { server.set_fallback(fault_handler(fault)); }
 
+const std::vector<HostilePage>& all_hostile_pages() {
+  static const std::vector<HostilePage> all = {HostilePage::UnclosedTitles, HostilePage::ZeroInTitle,
+                                               HostilePage::TerminalEscapes};
+  return all;
+}
+
+const char* hostile_page_name(HostilePage page) {
+  switch (page) {
+    case HostilePage::UnclosedTitles:
+      return "unclosed titles";
+    case HostilePage::ZeroInTitle:
+      return "zero byte in the title";
+    case HostilePage::TerminalEscapes:
+      return "terminal escapes";
+  }
+  return "?";
+}
+
+const std::string& terminal_escapes() {
+  static const std::string bytes = "\x1b]0;owned\x07\x1b[2J\x1b[31m\x07\x1b[0m";
+  return bytes;
+}
+
+std::string hostile_page_title(HostilePage page) {
+  return page == HostilePage::UnclosedTitles ? "" : "hostile";
+}
+
+Handler hostile_page_handler(HostilePage page) {
+  return [page](const RecordedRequest&, Reply& reply) {
+    reply.content_type = "text/html; charset=utf-8";
+    switch (page) {
+      case HostilePage::UnclosedTitles:
+        reply.body.reserve(1 << 20);
+        while (reply.body.size() < (1 << 20)) reply.body += "<title>";
+        break;
+      case HostilePage::ZeroInTitle:
+        reply.body = std::string("<html><title>hostile") + '\0' + "</title></html>";
+        break;
+      case HostilePage::TerminalEscapes:
+        reply.body =
+            "<html><title>" + terminal_escapes() + "hostile" + terminal_escapes() + "</title></html>";
+        break;
+    }
+  };
+}
+
 long long huge_body_bytes() {
   const char* mb = std::getenv("TESSALY_FAULT_BODY_MB");
   long long n = mb ? std::atoll(mb) : 0;

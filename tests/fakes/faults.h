@@ -34,6 +34,24 @@ Handler fault_handler(Fault fault);
 // Every request the server has no handler for gets the fault.
 void answer_with_fault(FakeServer& server, Fault fault);
 
+// Hostile answers: pages that arrive whole with a success status but are made to hurt the reader
+// of the page. A tool reads each quickly, prints and stores none of its control bytes, and still
+// takes what the page does say.
+enum class HostilePage {
+  UnclosedTitles,   // "<title>" over and over (1 MB) and no closing tag
+  ZeroInTitle,      // a zero byte inside the title, before "</title>"
+  TerminalEscapes,  // the title wrapped in terminal_escapes()
+};
+
+const std::vector<HostilePage>& all_hostile_pages();
+const char* hostile_page_name(HostilePage page);
+Handler hostile_page_handler(HostilePage page);
+// The title the page states ("" for none).
+std::string hostile_page_title(HostilePage page);
+// Bytes that drive a terminal: set its window title (OSC ... BEL), clear the screen, colour the
+// text, ring the bell; for a fake to hide in the values it answers.
+const std::string& terminal_escapes();
+
 // Length of the huge body: TESSALY_FAULT_BODY_MB megabytes, 3 when that is not set.
 long long huge_body_bytes();
 // True when TESSALY_FAULT_BODY_MB is set (a run that wants the real body cap exercised).

@@ -168,6 +168,29 @@ class DomainMiningTest : public QObject {
     QCOMPARE(lines_of(control<LineBox>(open_window(WordExportWindow::kWindow), "编辑框1")).size(), 3);
   }
 
+  // The addresses come from a remote page: only a web address reaches the system's opener, which
+  // takes anything without "://" for a local file and other schemes for other programs.
+  void only_web_addresses_are_opened() {
+    const std::vector<std::string> hrefs = {
+        "/etc/passwd", "file:///etc/passwd", "javascript:alert(1)",  "smb://host/share",
+        "http://",     "http://a.com/x y",   "HTTPS://a.com/ok?q=1", "http://b.cn/"};
+    rank_->set_site("odd.com", {.pages = 1, .rows = static_cast<int>(hrefs.size()), .hrefs = hrefs});
+    HookRecorder hooks;
+    Window x;
+    paste(x.domains, QStringLiteral("odd.com"));
+    x.set("编辑框延迟", "0");
+    x.set("编辑框1", "1");
+    click(x.start);
+    QVERIFY(wait_until_idle(x.w));
+    QCOMPARE(x.rows->lv_row_count(), static_cast<int>(hrefs.size()));
+    for (int r = 0; r < x.rows->lv_row_count(); ++r) {
+      QRect rect = x.rows->visualRect(x.rows->report_model()->index(r, 1));
+      QTest::mouseClick(x.rows->viewport(), Qt::LeftButton, {}, rect.center());
+      QTest::mouseDClick(x.rows->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+    QCOMPARE(hooks.shell_targets, sl({"HTTPS://a.com/ok?q=1", "http://b.cn/"}));
+  }
+
   void all_pages_follow_the_pager() {
     HookRecorder hooks;
     Window x;

@@ -105,9 +105,13 @@ TEST(DomainsAccessTest, TitlesAndResultLines) {
       {"<title>A &amp; B</title>", "A & B"},
       {"<title>one&#13;&#10;two&#9;</title>", "one  two "},
       {"no title", ""},
+      // Hostile pages: read in one pass, and no control character reaches the result line.
+      {std::string(1 << 20, '<') + "<title>" + std::string(1 << 20, 'x'), ""},
+      {"<tItLe>" + std::string(kTitleWindow, 'x') + "</TITLE>", std::string(kTitleWindow, 'x')},
+      {"<title>" + std::string(kTitleWindow + 1, 'x') + "</title>", ""},
+      {"<title>\x1b]0;owned\x07hi\x1b[2J\x7f</title>", " ]0;owned hi [2J "},
   };
-  PatternMatcher matcher;
-  for (const auto& c : cases) EXPECT_EQ(page_title(matcher, c.page), c.title) << c.page;
+  for (const auto& c : cases) EXPECT_EQ(page_title(c.page), c.title) << c.page;
 
   EXPECT_EQ(access_result_line(1, "a.com", gbk("首页")), gbk("1---a.com状态:OK---标题：首页\r\n"));
   EXPECT_EQ(access_result_line(12, "b.cn", ""), gbk("12★---b.cn状态:NO---标题：此域名可能不能访问。★★\r\n"));
@@ -120,6 +124,18 @@ TEST(DomainsAccessTest, TitlesAndResultLines) {
   // A site that brought no answer is flagged too.
   EXPECT_EQ(flagged_domains(access_failed_line(3, "c.cn")), TextList{"c.cn"});
   EXPECT_EQ(access_summary(3), gbk("查询完毕不能访问的域名一共有3个"));
+}
+
+// A page of opening tags without a closing one made every attempt of a lazy pattern rescan the
+// rest of the page (1 MB: many minutes); a zero byte before the closing tag cut the page short.
+TEST(DomainsAccessTest, HostilePagesKeepTheirTitleOrHaveNone) {
+  std::string page;
+  while (page.size() < (1 << 20)) page += "<TITLE>";
+  EXPECT_EQ(page_title(page), "");
+  EXPECT_EQ(page_title(page + "</title>"), "");  // the window of the first ends long before
+  const std::string zero = std::string("<title>ok") + '\0' + "</title>";
+  EXPECT_EQ(page_title(web_page_text_whole(zero, "")), "ok ");
+  EXPECT_EQ(page_title(web_page_text(zero, "")), "");  // the text readers still end at the zero
 }
 
 TEST(DomainsAccessTest, EverySiteIsRequestedAsTypedAndShowsItsTitle) {

@@ -36,6 +36,12 @@ class HttpRequestTest : public ::testing::Test {
   FakeServer server;
 };
 
+std::string shown_breaks(std::string_view bytes) {
+  std::string out;
+  for (char c : bytes) out += c == '\r' ? "CR" : c == '\n' ? "LF" : std::string(1, c);
+  return out;
+}
+
 std::vector<Header> without_host(const RecordedRequest& r) {
   std::vector<Header> out;
   for (const auto& h : r.headers)
@@ -206,6 +212,29 @@ TEST_F(HttpRequestTest, JarsAreSentAndMerged) {
     EXPECT_EQ(last().header("Cookie"), "a=1; b=2") << c.name;
     EXPECT_EQ(response.cookies, "b=3; x=deleted") << c.name;
     EXPECT_EQ(jar, "b=3; a=1") << c.name;
+  }
+}
+
+// A line break typed into an address (the Referer is the address) or held by a jar must not end
+// its header and start another on the wire.
+TEST_F(HttpRequestTest, NoHeaderValueCarriesALineBreak) {
+  struct Face {
+    const char* name;
+    std::function<HttpResponse(const std::string&, const HttpOptions&)> request;
+  };
+  const Face faces[] = {{"text", http_request}, {"bytes", http_request_bytes}, {"session", session_request}};
+  for (const char* line_break : {"\r", "\n", "\r\n"}) {
+    for (const Face& face : faces) {
+      SCOPED_TRACE(std::string(face.name) + " / " + shown_breaks(line_break));
+      const size_t before = server.request_count();
+      std::string jar = std::string("a=1") + line_break + "X-Jar: yes";
+      face.request(url("/page") + line_break + "X-Injected: yes", {.cookie_jar = &jar});
+      for (size_t i = before; i < server.request_count(); ++i) {
+        const RecordedRequest r = server.requests()[i];
+        EXPECT_FALSE(r.has_header("X-Injected")) << r.header_block;
+        EXPECT_FALSE(r.has_header("X-Jar")) << r.header_block;
+      }
+    }
   }
 }
 

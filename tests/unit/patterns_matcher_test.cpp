@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/jobs/job.h"
 #include "core/patterns/pattern_matcher.h"
 #include "core/patterns/web_text.h"
 #include "support/test_support.h"
@@ -172,6 +175,62 @@ TEST(PatternMatcher, RunawayBacktrackingEndsTheSearch) {
   EXPECT_TRUE(m.search("(a+)+b", subject));
   EXPECT_EQ(m.match_count(), 0);
   EXPECT_FALSE(m.error().empty());
+}
+
+// Opening tags without a closing one: each attempt of a lazy pattern rescans the rest of the
+// subject, so a whole search over 1 MB would take many minutes though every attempt stays
+// within its backtracking budget. The budget is looked at between attempts.
+std::string unclosed_titles(size_t bytes) {
+  std::string page;
+  while (page.size() < bytes) page += "<title>";
+  return page;
+}
+
+TEST(PatternMatcher, TheWholeSearchHasATimeBudget) {
+  // 256 KB took 10 s before; an attempt here stays far below the budget.
+  const std::string page = unclosed_titles(256 << 10);
+  for (bool unicode_form : {false, true}) {
+    PatternMatcher m;
+    m.set_search_budget(std::chrono::milliseconds(100));
+    const bool compiled = unicode_form ? detail::search_unicode(m, "<title>([\\s\\S]*?)</title>", page)
+                                       : m.search("<title>([\\s\\S]*?)</title>", page);
+    EXPECT_TRUE(compiled);
+    EXPECT_EQ(m.match_count(), 0);
+    EXPECT_NE(m.error().find("time budget of 0.1 s"), std::string::npos) << m.error();
+    // The budget is the search's, not the matcher's: the next search starts afresh.
+    ASSERT_TRUE(m.search("(t)itle", page.substr(0, 70)));
+    EXPECT_EQ(m.match_count(), 10);
+    EXPECT_EQ(m.error(), "");
+  }
+  // The default grows with the subject.
+  EXPECT_EQ(PatternMatcher::default_search_budget(0), std::chrono::milliseconds(2000));
+  EXPECT_EQ(PatternMatcher::default_search_budget(64 << 20), std::chrono::milliseconds(18000));
+}
+
+TEST(PatternMatcher, AStoppedJobEndsALongSearch) {
+  const std::string page = unclosed_titles(1 << 20);
+  Job job;
+  PatternMatcher m;
+  m.stop_with(job);
+  m.set_search_budget(std::chrono::minutes(30));
+  bool stopped = false;
+  std::thread search([&] {
+    try {
+      m.search("<title>([\\s\\S]*?)</title>", page);
+    } catch (const JobStopped&) {
+      stopped = true;
+    }
+  });
+  job.request_stop();
+  search.join();
+  EXPECT_TRUE(stopped);
+  // A pattern that adds an attempt callout of its own group keeps its meaning: a top-level
+  // alternation, and an unbalanced parenthesis still refused.
+  PatternMatcher plain;
+  ASSERT_TRUE(plain.search("^a|b$", "xa\r\nab"));
+  EXPECT_EQ(plain.match_count(), 2);
+  EXPECT_FALSE(plain.search("a)(b", "a)(b"));
+  EXPECT_FALSE(plain.error().empty());
 }
 
 TEST(PatternMatcher, AClassWithNonSpaceTakesACharacterOnce) {

@@ -136,6 +136,8 @@ TEST(ResearchDomainMining, PagerLinksAreCountedInTheFirstPagerBlockOnly) {
 
 struct Collect : DomainMiningSink {
   std::vector<std::pair<long long, RankRow>> rows;
+  std::vector<std::pair<long long, int>> capped;  // announced, read
+  void pages_capped(int, long long announced, int read) override { capped.emplace_back(announced, read); }
   void rows_found(const std::vector<std::pair<long long, RankRow>>& found) override {
     rows.insert(rows.end(), found.begin(), found.end());
   }
@@ -194,6 +196,26 @@ TEST_F(DomainMiningRunTest, AllPagesFetchesTheUnnumberedFirstPageAndOneMoreThanT
                                                  "/baidu/a.com/5/position/", "/baidu/b.cn/position/",
                                                  "/baidu/unknown.org/position/"}));
   EXPECT_EQ(sink.rows.size(), 5u * 2 + 3);
+}
+
+// A pager may announce any number of pages (a hostile first page: 100,000 links); only the cap
+// is read.
+TEST_F(DomainMiningRunTest, AllPagesStopsAtThePageCap) {
+  rank.set_site("many.com", {.pages = 100'000, .rows = 1});
+  for (int cap : {1, 4, 6}) {
+    SCOPED_TRACE(cap);
+    server.clear_log();
+    Job job;
+    Collect sink;
+    DomainMiningOptions o{
+        .domains = {"many.com", "a.com"}, .all_pages = true, .delay_ms = [] { return 0; }, .max_pages = cap};
+    mine_domain_keywords(job, o, sink);
+    EXPECT_EQ(server.request_count(), static_cast<size_t>(cap + std::min(cap, 5)));
+    std::vector<std::pair<long long, int>> capped = {{100'000, cap}};
+    if (cap < 5) capped.emplace_back(5, cap);  // a.com announces five
+    EXPECT_EQ(sink.capped, capped);
+    EXPECT_EQ(sink.rows.size(), static_cast<size_t>(cap + 2 * std::min(cap, 5)));
+  }
 }
 
 TEST_F(DomainMiningRunTest, ZeroPagesOrAFailedDownloadGiveNoRowsAndTheRunGoesOn) {

@@ -479,6 +479,24 @@ TEST_P(StoreContract, AStoreOfANewerProgramIsRefusedAndLeftAsItIs) {
   EXPECT_EQ(raw().scalar("SELECT COUNT(*) FROM results"), "1");
 }
 
+// A version no program leaves (another writer's damage) used to index the migrations below
+// their start and crash every client of a shared store.
+TEST_P(StoreContract, ASchemaVersionBelowOneIsADamagedStore) {
+  open();
+  for (const char* version : {"-5", "0", "-2147483648"}) {
+    SCOPED_TRACE(version);
+    raw().exec(std::string("UPDATE schema_version SET version = ") + version);
+    for (bool read_only : {false, true}) {
+      auto opened = open_store(address, {.read_only = read_only});
+      EXPECT_FALSE(opened.value);
+      EXPECT_NE(opened.error.find("is damaged: its schema version is "), std::string::npos) << opened.error;
+      EXPECT_NE(opened.error.find("not one of 1.." + std::to_string(kSchemaVersion)), std::string::npos);
+    }
+  }
+  raw().exec("DELETE FROM schema_version");
+  EXPECT_NE(open_store(address).error.find("its schema version is missing"), std::string::npos);
+}
+
 TEST_P(StoreContract, AStoreThatCannotBeOpenedSaysWhy) {
   struct Case {
     std::string name, address, says;

@@ -135,12 +135,13 @@ HttpResponse http_core(const std::string& url, const HttpOptions& o, Face face) 
   }
 
   if (face == Face::Text && find_text(headers, "Referer:") == kNotFound)
-    headers += (headers.empty() ? "" : "\r\n") + std::string("Referer: ") + url;
+    headers += (headers.empty() ? "" : "\r\n") + std::string("Referer: ") + transport::one_header_line(url);
   if (find_text(headers, "Accept:") == kNotFound)
     headers += face == Face::Bytes && headers.empty() ? "Accept: */*" : "\r\nAccept: */*";
   if (find_text(headers, "Accept-Language:") == kNotFound) headers += "\r\nAccept-Language: zh-cn";
   if (find_text(headers, "Content-Type:") == kNotFound) headers += "\r\n" + std::string(kFormType);
-  if (o.cookie_jar && !o.cookie_jar->empty()) headers += "\r\nCookie: " + *o.cookie_jar;
+  if (o.cookie_jar && !o.cookie_jar->empty())
+    headers += "\r\nCookie: " + transport::one_header_line(*o.cookie_jar);
 
   TransportSettings settings = transport_settings();
   transport::Transfer t;
@@ -239,7 +240,8 @@ HttpResponse session_request(const Text& url, const HttpOptions& o) {
   if (find_text(headers, "Content-Type:") == kNotFound) headers += "\r\n" + std::string(kFormType);
 
   std::vector<NamedHeader> list;
-  if (o.cookie_jar && !o.cookie_jar->empty()) set_request_header(list, "Cookie", *o.cookie_jar);
+  if (o.cookie_jar && !o.cookie_jar->empty())
+    set_request_header(list, "Cookie", transport::one_header_line(*o.cookie_jar));
   for (const auto& line : split_text(headers, "\r\n"))
     if (!line.empty()) set_request_header(list, header_name(line), header_value(line));
 

@@ -160,6 +160,14 @@ CURLM* thread_multi() {
 
 }  // namespace
 
+Text one_header_line(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  for (char c : value)
+    if (c != '\r' && c != '\n' && c != '\0') out += c;
+  return out;
+}
+
 TextList header_lines(std::string_view header_text) {
   std::vector<std::string> lines;
   size_t pos = 0;
@@ -233,7 +241,7 @@ Result perform(const Transfer& t) {
   State state{&result, t.job, settings.max_body_bytes};
 
   curl_slist* headers = nullptr;
-  for (const auto& line : t.headers) headers = curl_slist_append(headers, line.c_str());
+  for (const auto& line : t.headers) headers = curl_slist_append(headers, one_header_line(line).c_str());
   // No "Expect: 100-continue" round trip for large bodies: the header block stays as given.
   headers = curl_slist_append(headers, "Expect:");
 
@@ -249,7 +257,8 @@ Result perform(const Transfer& t) {
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, t.follow_redirects ? 1L : 0L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, 20L);
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
-  if (!t.user_agent.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, t.user_agent.c_str());
+  const std::string agent = one_header_line(t.user_agent);
+  if (!agent.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, agent.c_str());
   if (t.post || (t.get_body && !t.body.empty())) {
     curl_easy_setopt(h, CURLOPT_POST, 1L);
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.body.size()));

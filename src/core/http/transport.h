@@ -58,6 +58,10 @@ Result perform(const Transfer& transfer);
 // 429; the result is then that last answer.
 Result perform_paced(const Transfer& transfer);
 
+// A header value (or a whole header line) as one line: CR, LF and NUL removed, so that no value
+// (a typed URL with a stray CR as the Referer, a cookie) can end its header and start another.
+Text one_header_line(std::string_view value);
+
 // The header lines of a CR LF header text as libcurl takes them: blank lines and lines without
 // a name are dropped, "Name:" with an empty value is sent as an empty header.
 TextList header_lines(std::string_view header_text);

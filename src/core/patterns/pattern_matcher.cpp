@@ -4,12 +4,16 @@
 #include <pcre2.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "core/jobs/job.h"
 #include "core/patterns/pattern_translator.h"
 #include "core/text/gbk_unicode.h"
 #include "core/text/text.h"
@@ -23,6 +27,15 @@ constexpr size_t kUnset = std::numeric_limits<size_t>::max();
 // Backtracking budget per match attempt: a runaway pattern ends the search instead of hanging.
 constexpr uint32_t kMatchLimit = 20'000'000;
 constexpr uint32_t kHeapLimitKib = 256 * 1024;
+// The time budget of a whole search: a base for any subject and a share per MiB of it, far above
+// what an ordinary pattern needs (hundreds of MiB a second), far below a scheduled run's patience.
+constexpr std::chrono::milliseconds kBudgetBase{2'000};
+constexpr std::chrono::milliseconds kBudgetPerMib{250};
+
+// Every compiled pattern starts with this callout, which PCRE2 calls at each match attempt (each
+// start position it tries): there the whole search's budget and the job's stop are looked at.
+// The group keeps a top-level alternation under the callout.
+std::string with_attempt_callout(const std::string& translated) { return "(?C1)(?:" + translated + ")"; }
 
 std::string error_text(int code) {
   PCRE2_UCHAR buffer[256];
@@ -96,6 +109,14 @@ struct PatternMatcher::Impl {
   pcre2_match_context* match_context = nullptr;
   pcre2_jit_stack* jit_stack = nullptr;
 
+  // The whole search's limits, looked at by on_attempt().
+  std::optional<std::chrono::milliseconds> budget;  // unset: default_search_budget()
+  const Job* job = nullptr;
+  std::chrono::steady_clock::time_point deadline;
+  enum class Halt { None, OutOfTime, Stopped } halt = Halt::None;
+  uint32_t attempts = 0;      // since the search began, for looking at the clock now and then
+  bool interpreting = false;  // the interpreter took over from the JIT (its attempts are slower)
+
   std::string owned;         // the subject when the matcher keeps it
   std::string_view subject;  // GBK: `owned`, or the caller's text (search_borrowed)
   int group_slots = 0;       // capture groups + 1 (the whole match)
@@ -129,6 +150,31 @@ struct PatternMatcher::Impl {
     return c;
   }
 
+  // The pattern with its attempt callout. The pattern alone is compiled first: inside the added
+  // group an unbalanced ")" of its own would compile.
+  static pcre2_code* compile_with_callout(const std::string& translated, uint32_t options, int& err) {
+    pcre2_code* alone = compile_translated(translated, options, err);
+    if (!alone) return nullptr;
+    pcre2_code_free(alone);
+    return compile_translated(with_attempt_callout(translated), options, err);
+  }
+
+  static int on_attempt(pcre2_callout_block*, void* data) {
+    Impl& self = *static_cast<Impl*>(data);
+    if (self.job && self.job->stop_requested()) {
+      self.halt = Halt::Stopped;
+      return PCRE2_ERROR_CALLOUT;
+    }
+    // Reading the clock costs about as much as a short attempt: the JIT's attempts look at it
+    // every 16th time (each attempt is bounded by the backtracking budget).
+    if (!self.interpreting && (++self.attempts & 15) != 0) return 0;
+    if (std::chrono::steady_clock::now() >= self.deadline) {
+      self.halt = Halt::OutOfTime;
+      return PCRE2_ERROR_CALLOUT;
+    }
+    return 0;
+  }
+
   // The byte form where the pattern has one (no conversion of the subject, no offset mapping),
   // otherwise the Unicode form.
   bool compile(std::string_view gbk_pattern, bool allow_bytes) {
@@ -139,11 +185,11 @@ struct PatternMatcher::Impl {
     bytes = false;
     if (allow_bytes) {
       if (auto translated = detail::translate_pattern_for_bytes(utf8_pattern)) {
-        code = compile_translated(*translated, 0, err);
+        code = compile_with_callout(*translated, 0, err);
         bytes = code != nullptr;
       }
     }
-    if (!code) code = compile_translated(detail::translate_pattern(utf8_pattern), PCRE2_UTF, err);
+    if (!code) code = compile_with_callout(detail::translate_pattern(utf8_pattern), PCRE2_UTF, err);
     if (!code) {
       error = error_text(err);
       return false;
@@ -155,6 +201,7 @@ struct PatternMatcher::Impl {
       match_context = pcre2_match_context_create(nullptr);
       pcre2_set_match_limit(match_context, kMatchLimit);
       pcre2_set_heap_limit(match_context, kHeapLimitKib);
+      pcre2_set_callout(match_context, &Impl::on_attempt, this);
       jit_stack = pcre2_jit_stack_create(32 * 1024, 8 * 1024 * 1024, nullptr);
       if (jit_stack) pcre2_jit_stack_assign(match_context, nullptr, jit_stack);
     }
@@ -171,7 +218,11 @@ struct PatternMatcher::Impl {
   bool search(std::string_view gbk_pattern, bool allow_bytes) {
     clear_matches();
     error.clear();
+    halt = Halt::None;
+    attempts = 0;
+    deadline = std::chrono::steady_clock::now() + budget.value_or(default_search_budget(subject.size()));
     if (!compile(gbk_pattern, allow_bytes)) return false;
+    interpreting = !jit;
     uint32_t captures = 0;
     pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &captures);
     group_slots = static_cast<int>(captures) + 1;
@@ -198,10 +249,27 @@ struct PatternMatcher::Impl {
     int rc = jit ? pcre2_jit_match(code, data, text.size(), start, options & ~PCRE2_NO_UTF_CHECK, md,
                                    match_context)
                  : pcre2_match(code, data, text.size(), start, options, md, match_context);
-    if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
+    if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
+      interpreting = true;
       rc = pcre2_match(code, data, text.size(), start, options | PCRE2_NO_JIT, md, match_context);
-    if (rc < 0 && rc != PCRE2_ERROR_NOMATCH) error = error_text(rc);  // the matches so far stay
+      interpreting = !jit;
+    }
+    if (rc == PCRE2_ERROR_CALLOUT && halt == Halt::OutOfTime)
+      error = "the search ran out of its time budget of " + budget_text() + "; the matches before stay";
+    else if (rc < 0 && rc != PCRE2_ERROR_NOMATCH)
+      error = error_text(rc);  // the matches so far stay
     return rc;
+  }
+
+  // A search halted by its job's stop unwinds like every other checkpoint of the job.
+  bool finished(bool compiled) const {
+    if (halt == Halt::Stopped) throw JobStopped{};
+    return compiled;
+  }
+
+  std::string budget_text() const {
+    const auto ms = budget.value_or(default_search_budget(subject.size())).count();
+    return std::to_string(ms / 1000) + "." + std::to_string(ms % 1000 / 100) + " s";
   }
 
   // Keeps the groups of the match in `md`, each offset mapped by to_gbk.
@@ -330,26 +398,34 @@ PatternMatcher& PatternMatcher::operator=(PatternMatcher&&) noexcept = default;
 bool PatternMatcher::search(std::string_view pattern, std::string_view subject) {
   impl_->owned.assign(subject);
   impl_->subject = impl_->owned;
-  return impl_->search(pattern, true);
+  return impl_->finished(impl_->search(pattern, true));
 }
 
 bool PatternMatcher::search(std::string_view pattern, std::string&& subject) {
   impl_->owned = std::move(subject);
   impl_->subject = impl_->owned;
-  return impl_->search(pattern, true);
+  return impl_->finished(impl_->search(pattern, true));
 }
 
 bool PatternMatcher::search_borrowed(std::string_view pattern, std::string_view subject) {
   impl_->owned = std::string();
   impl_->subject = subject;
-  return impl_->search(pattern, true);
+  return impl_->finished(impl_->search(pattern, true));
 }
 
 bool detail::search_unicode(PatternMatcher& m, std::string_view pattern, std::string_view subject) {
   m.impl_->owned.assign(subject);
   m.impl_->subject = m.impl_->owned;
-  return m.impl_->search(pattern, false);
+  return m.impl_->finished(m.impl_->search(pattern, false));
 }
+
+void PatternMatcher::set_search_budget(std::chrono::milliseconds budget) { impl_->budget = budget; }
+
+std::chrono::milliseconds PatternMatcher::default_search_budget(size_t subject_bytes) {
+  return kBudgetBase + kBudgetPerMib * static_cast<long long>(subject_bytes >> 20);
+}
+
+void PatternMatcher::stop_with(const Job& job) { impl_->job = &job; }
 
 int PatternMatcher::match_count() const { return impl_->matches; }
 

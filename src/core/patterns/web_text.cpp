@@ -1,5 +1,6 @@
 #include "core/patterns/web_text.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -119,18 +120,40 @@ std::string declared_charset(std::string_view body, std::string_view head) {
   return {};
 }
 
-std::string web_page_text(std::string_view body, std::string_view head) {
+namespace {
+
+// The page in GBK, zero bytes included.
+std::string page_in_gbk(std::string_view body, std::string_view head) {
   const std::string charset = declared_charset(body, head);
   if (charset == "gbk" || charset == "gb2312" || charset == "x-gbk" || charset == "cp936" ||
       charset == "windows-936")
-    return to_text_bytes(body);
-  if (charset == "utf-8" || charset == "utf8") return to_text_bytes(convert_charset(body, "UTF-8", "GBK"));
+    return std::string(body);
+  if (charset == "utf-8" || charset == "utf8") return convert_charset(body, "UTF-8", "GBK");
   if (!charset.empty()) {
     // A charset the converter does not know gives nothing: the page is then guessed at.
     std::string converted = convert_charset(body, charset, "GBK");
-    if (!converted.empty() || body.empty()) return to_text_bytes(converted);
+    if (!converted.empty() || body.empty()) return converted;
   }
-  return to_text_bytes(is_utf8(body) ? convert_charset(body, "UTF-8", "GBK") : std::string(body));
+  return is_utf8(body) ? convert_charset(body, "UTF-8", "GBK") : std::string(body);
+}
+
+}  // namespace
+
+std::string web_page_text(std::string_view body, std::string_view head) {
+  return to_text_bytes(page_in_gbk(body, head));
+}
+
+std::string web_page_text_whole(std::string_view body, std::string_view head) {
+  std::string text = page_in_gbk(body, head);
+  std::replace(text.begin(), text.end(), '\0', ' ');
+  return text;
+}
+
+std::string clean_remote_text(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F') c = ' ';
+  return out;
 }
 
 std::string decode_html_entities(std::string_view text) {

@@ -30,6 +30,13 @@ std::string strip_html(std::string_view text);
 // page, else UTF-8 when the bytes are well-formed UTF-8 and GBK otherwise. Cut at its first
 // zero byte.
 std::string web_page_text(std::string_view body, std::string_view head);
+// The same page whole: each zero byte becomes a space instead of ending the text, for a reader
+// that a stray zero byte early in a page must not blind (the access test's title).
+std::string web_page_text_whole(std::string_view body, std::string_view head);
+// Text from a remote page or answer, safe to print and to store: every control character (bytes
+// 0x00-0x1F and 0x7F: ESC, BEL, CR, LF, NUL) becomes a space, so that no escape sequence reaches
+// a terminal and no field breaks a line. GBK trail bytes never lie in that range.
+std::string clean_remote_text(std::string_view text);
 // The charset a response head or a page declares ("" when none), in lower case.
 std::string declared_charset(std::string_view body, std::string_view head);
 // Character references (&amp; &lt; &#20013; &#x4e2d; and the common named ones) as the GBK

@@ -45,7 +45,8 @@ class SqlConnection {
 // A time-out for messages: "10 s", "0.5 s".
 std::string wait_text(int ms);
 
-// Both set `error` and give null when the database cannot be opened or reached.
+// Both set `error` and give null when the database cannot be opened or reached. With
+// options.read_only, open_sqlite only reads the file, which must exist.
 std::unique_ptr<SqlConnection> open_sqlite(const std::string& path, const StoreOptions& options,
                                            std::string& error);
 std::unique_ptr<SqlConnection> open_postgres(const std::string& url, const StoreOptions& options,

@@ -3,6 +3,7 @@
 // checkpoint; a crash of the program loses nothing committed, a power cut at most the newest
 // commits, never the file's consistency).
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -194,10 +195,59 @@ bool switch_to_wal(SqliteConnection& connection, int busy_timeout_ms, std::strin
   }
 }
 
+// "file:" and the path as a URI (the characters a URI gives a meaning escaped), with `query`.
+std::string file_uri(const std::string& path, const char* query) {
+  std::string uri = "file:";
+  for (char c : path) {
+    if (c == '%' || c == '?' || c == '#') {
+      static const char hex[] = "0123456789ABCDEF";
+      const auto byte = static_cast<unsigned char>(c);
+      uri += {'%', hex[byte >> 4], hex[byte & 15]};
+    } else {
+      uri += c;
+    }
+  }
+  return uri + "?" + query;
+}
+
+// A connection that only reads the file, or null with `rc` set.
+std::unique_ptr<SqliteConnection> open_reader(const std::string& path, const char* query,
+                                              const StoreOptions& options, int& rc) {
+  sqlite3* db = nullptr;
+  rc = sqlite3_open_v2(file_uri(path, query).c_str(), &db,
+                       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (!db) return nullptr;
+  auto connection = std::make_unique<SqliteConnection>(db, path, options.busy_timeout_ms);
+  if (rc != SQLITE_OK) return nullptr;
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, options.busy_timeout_ms);
+  // The first statement reads the file; for a WAL file that needs its shared-memory file.
+  if (!connection->query("SELECT count(*) FROM sqlite_master", {}).ok()) {
+    rc = connection->last_code();
+    return nullptr;
+  }
+  return connection;
+}
+
+// Reading a file without changing it. A WAL file needs a shared-memory file beside it, which a
+// reader cannot make in a folder it may not write: when none is there and no writer's log
+// either (no program is writing it), the file is read as unchanging instead.
+std::unique_ptr<SqlConnection> open_sqlite_read_only(const std::string& path, const StoreOptions& options,
+                                                     std::string& error) {
+  int rc = SQLITE_OK;
+  if (auto connection = open_reader(path, "mode=ro", options, rc)) return connection;
+  const int kind = rc & 0xff;
+  if ((kind == SQLITE_READONLY || kind == SQLITE_CANTOPEN) && ::access((path + "-wal").c_str(), F_OK) != 0)
+    if (auto connection = open_reader(path, "immutable=1", options, rc)) return connection;
+  error = "cannot read the store " + path + ": " + sqlite3_errstr(rc);
+  return nullptr;
+}
+
 }  // namespace
 
 std::unique_ptr<SqlConnection> open_sqlite(const std::string& path, const StoreOptions& options,
                                            std::string& error) {
+  if (options.read_only) return open_sqlite_read_only(path, options, error);
   sqlite3* db = nullptr;
   const int rc = sqlite3_open_v2(path.c_str(), &db,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <ctime>
+#include <limits>
 #include <map>
 
 #include "core/store/schema.h"
@@ -247,7 +248,14 @@ StoreResult<int> Store::read_schema_version() {
   if (table.value.empty() || !table.value[0][0]) return out;  // a new, empty database: version 0
   auto version = db_->query("SELECT MAX(version) FROM schema_version");
   if (!version.ok()) return {0, version.error};
-  if (!version.value.empty()) out.value = static_cast<int>(number_of(version.value[0][0]));
+  // A version below 1 (or none) is no state any program leaves; it would index the migrations
+  // out of their range. One above is a newer program's, for the caller to refuse.
+  const SqlValue seen = version.value.empty() ? SqlValue() : version.value[0][0];
+  const std::int64_t number = number_of(seen);
+  if (!seen || number < 1)
+    return {0, location_ + " is damaged: its schema version is " + (seen ? *seen : std::string("missing")) +
+                   ", not one of 1.." + std::to_string(kSchemaVersion)};
+  out.value = static_cast<int>(std::min<std::int64_t>(number, std::numeric_limits<int>::max()));
   return out;
 }
 
@@ -567,12 +575,30 @@ StoreResult<std::unique_ptr<Store>> open_store(const Utf8& url_or_empty, const S
   std::string error;
   std::unique_ptr<detail::SqlConnection> connection;
   const std::string location = store_location(address);
-  if (is_postgres_url(address))
+  bool read_only = false;
+  if (is_postgres_url(address)) {
     connection = detail::open_postgres(address, options, error);
-  else
-    connection = detail::open_sqlite(sqlite_path(address), options, error);
+  } else {
+    const std::string path = sqlite_path(address);
+    // A file not there yet is made as usual (and reads as empty).
+    read_only = options.read_only && ::access(path.c_str(), F_OK) == 0;
+    StoreOptions sqlite_options = options;
+    sqlite_options.read_only = read_only;
+    connection = detail::open_sqlite(path, sqlite_options, error);
+  }
   if (!connection) return {nullptr, error};
   auto store = std::make_unique<Store>(std::move(connection), location);
+  if (read_only) {
+    // Read as it is: a store that is not at this program's schema cannot be brought there.
+    StoreResult<int> version = store->schema_version();
+    if (!version.ok()) return {nullptr, version.error};
+    if (version.value != kSchemaVersion)
+      return {nullptr,
+              location + " has schema " + std::to_string(version.value) +
+                  " and can only be read here; open it once where it can be written to bring it to schema " +
+                  std::to_string(kSchemaVersion)};
+    return {std::move(store), ""};
+  }
   StoreStatus migrated = store->migrate(options.schema_limit);
   if (!migrated.ok()) return {nullptr, migrated.error};
   return {std::move(store), ""};

@@ -240,6 +240,10 @@ struct StoreOptions {
   int busy_timeout_ms = 10'000;
   // Migrations stop at this schema version (0: the newest). For tests of migrations.
   int schema_limit = 0;
+  // Only reading: an SQLite file that exists is opened read-only, so that a store in a folder
+  // this user cannot write (or on a read-only disk) can still be read; it must be at the newest
+  // schema then. A missing file, and a PostgreSQL store, are opened as usual.
+  bool read_only = false;
 };
 
 class Store {
