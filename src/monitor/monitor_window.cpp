@@ -415,10 +415,10 @@ MonitorWindow::MonitorWindow(store::StoreService& store_service, QWidget* parent
   // The outbox: every message to a channel and how its delivery went.
   outbox_ = make_report_list(side, "超级列表框发送记录",
                              {{QStringLiteral("时间"), 110},
-                              {QStringLiteral("通道"), 70},
+                              {QStringLiteral("通道"), 60},
                               {QStringLiteral("状态"), 56},
-                              {QStringLiteral("内容"), 200},
-                              {QStringLiteral("原因"), 200}});
+                              {QStringLiteral("原因"), 180},
+                              {QStringLiteral("内容"), 240}});
   outbox_->set_checkable(false);
   side->addTab(outbox_, QStringLiteral("发送记录"));
 
@@ -426,11 +426,11 @@ MonitorWindow::MonitorWindow(store::StoreService& store_service, QWidget* parent
   auto* schedule_page = new QWidget(side);
   schedule_page->setObjectName(QStringLiteral("page定时检查"));
   schedule_ = make_report_list(schedule_page, "超级列表框定时检查",
-                               {{QStringLiteral("行"), 34},
-                                {QStringLiteral("检查"), 200},
+                               {{QStringLiteral("行"), 30},
+                                {QStringLiteral("检查"), 170},
                                 {QStringLiteral("上次运行"), 110},
-                                {QStringLiteral("结果"), 50},
-                                {QStringLiteral("退出码"), 50},
+                                {QStringLiteral("结果"), 44},
+                                {QStringLiteral("退出码"), 46},
                                 {QStringLiteral("下次"), 110}});
   schedule_->set_checkable(false);
   schedule_text_ = new QPlainTextEdit(schedule_page);
@@ -669,8 +669,8 @@ void MonitorWindow::refresh() {
                        .arg(m.attempts)
                        .arg(qtext(monitor::local_time_text(m.next_attempt)), reason);
         overview->outbox_cells.push_back({qtext(monitor::local_time_text(m.created)), utf8_text(m.channel),
-                                          utf8_text(monitor::outbox_state_text(m.state)), utf8_text(m.title),
-                                          reason});
+                                          utf8_text(monitor::outbox_state_text(m.state)), reason,
+                                          utf8_text(m.title)});
       }
       // The schedule: a missing file is an empty schedule.
       const Utf8 schedule_path = schedule_file();
@@ -692,8 +692,7 @@ void MonitorWindow::refresh() {
                : !c.last->finished ? QStringLiteral("运行中")
                                    : run_end_text(c.last->end),
                ran && c.last->exit_status ? QString::number(*c.last->exit_status) : QString(),
-               (c.due_now ? QStringLiteral("现在（%1）") : QStringLiteral("%1"))
-                   .arg(qtext(monitor::local_time_text(c.next_due)))});
+               c.due_now ? QStringLiteral("现在") : qtext(monitor::local_time_text(c.next_due))});
         }
         overview->schedule_note = schedule.checks.empty()
                                       ? QStringLiteral("还没有定时检查：在下面每行写一个，保存后按时运行。")

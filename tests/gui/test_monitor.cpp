@@ -616,7 +616,7 @@ class MonitorTest : public QObject {
     expected.sort();
     QCOMPARE(states, expected);
     for (int r = 0; r < 3; ++r) {
-      const QString state = cell(outbox, r, 2), reason = cell(outbox, r, 4);
+      const QString state = cell(outbox, r, 2), reason = cell(outbox, r, 3);
       if (state == QStringLiteral("未送达")) {
         QCOMPARE(reason, QStringLiteral("errcode 93000: invalid webhook url"));
         QVERIFY(outbox->report_model()->is_highlighted(r));
