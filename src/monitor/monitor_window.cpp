@@ -5,11 +5,13 @@
 #include <QChartView>
 #include <QDateTime>
 #include <QDateTimeAxis>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineSeries>
+#include <QPlainTextEdit>
 #include <QScatterSeries>
 #include <QSpinBox>
 #include <QSplitter>
@@ -19,7 +21,9 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
+#include <utility>
 
 #include "core/jobs/job.h"
 #include "core/store/store_service.h"
@@ -32,8 +36,12 @@
 #include "gui/report_list.h"
 #include "gui/store_messages.h"
 #include "gui/worker_task.h"
+#include "monitor/alert_states.h"
 #include "monitor/alerts.h"
+#include "monitor/channels.h"
+#include "monitor/notify.h"
 #include "monitor/overview.h"
+#include "monitor/schedule.h"
 
 namespace tessaly {
 
@@ -43,9 +51,14 @@ struct MonitorWindow::Overview {
   std::vector<monitor::Alert> alerts;
   std::vector<std::vector<QString>> alert_cells;
   std::vector<store::AlertRule> rules;
-  store::NewestResult newest;  // what another process's recording changes
-  QString error;               // the store could not be read: in Chinese, with the next step
-  QString error_detail;        // the store's own words
+  store::NewestResult newest;                        // what another process's recording changes
+  std::vector<std::vector<QString>> outbox_cells;    // the outbox, newest first
+  std::vector<std::vector<QString>> schedule_cells;  // a row per check of schedule.conf
+  QString schedule_text;                             // the file as it is
+  QString schedule_note;                             // its bad lines, or that there is none
+  monitor::Channels channels;                        // channels.conf (its error when unreadable)
+  QString error;         // the store could not be read: in Chinese, with the next step
+  QString error_detail;  // the store's own words
 };
 
 struct MonitorWindow::History {
@@ -196,6 +209,70 @@ QDateTimeAxis* time_axis_of(QChart* chart) {
   return qobject_cast<QDateTimeAxis*>(chart->axes(Qt::Horizontal).value(0));
 }
 
+QString utf8_text(const Utf8& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+Utf8 schedule_file() { return program_path({"schedule.conf"}); }
+
+QString run_end_text(std::optional<store::RunEnd> end) {
+  if (!end) return QStringLiteral("没有记录");
+  switch (*end) {
+    case store::RunEnd::Done:
+      return QStringLiteral("完成");
+    case store::RunEnd::Stopped:
+      return QStringLiteral("已停止");
+    case store::RunEnd::Failed:
+      return QStringLiteral("失败");
+  }
+  return {};
+}
+
+// A file the window edits, as text: UTF-8 when it is, else the program's GBK.
+QString file_text(const Bytes& bytes) {
+  const Utf8 utf8(bytes.begin(), bytes.end());
+  const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+  return text.contains(QChar::ReplacementCharacter) ? from_gbk(Text(bytes.begin(), bytes.end())) : text;
+}
+
+// What a schedule's bad lines say, in the window: "第3行：...".
+QString schedule_errors_text(const std::vector<monitor::ScheduleError>& errors) {
+  QStringList lines;
+  for (const monitor::ScheduleError& e : errors)
+    lines << (e.line > 0 ? QStringLiteral("第%1行：%2").arg(e.line).arg(utf8_text(e.message))
+                         : utf8_text(e.message));
+  return lines.join(QLatin1Char('\n'));
+}
+
+// A channel as its list row shows it: no key, token or password in it.
+std::vector<QString> channel_cells(const monitor::Channel& c) {
+  const bool email = c.type == monitor::ChannelType::Email;
+  const Utf8 address = email ? c.smtp : monitor::masked_url(c.url);
+  return {utf8_text(c.name), utf8_text(Utf8(monitor::channel_type_key(c.type))), utf8_text(address),
+          utf8_text(monitor::masked(email ? c.password : c.secret)), QString()};
+}
+
+// Writes the channels when the file they make reads back sound: a copy beside the file is
+// written and read first, and only then takes the file's place (a channel without its url
+// never replaces a working file). "" or why not, in Chinese.
+QString write_channels(const Utf8& path, const monitor::Channels& channels) {
+  const Utf8 draft = path + ".new";
+  const Utf8 saved = monitor::save_channels(draft, channels);
+  if (!saved.empty()) return QStringLiteral("通知通道没有保存：") + utf8_text(saved);
+  const monitor::Channels again = monitor::read_channels(draft);
+  if (!again.ok()) {
+    std::remove(draft.c_str());
+    return QStringLiteral("通知通道没有保存，通道有错：") + utf8_text(again.error);
+  }
+  if (std::rename(draft.c_str(), path.c_str()) != 0) {
+    std::remove(draft.c_str());
+    return QStringLiteral("通知通道没有保存：无法写入") + utf8_text(path);
+  }
+  return {};
+}
+
+constexpr const char* kChannelTypes[] = {"wecom", "dingtalk", "feishu", "email", "webhook"};
+
 }  // namespace
 
 MonitorWindow::MonitorWindow(store::StoreService& store_service, QWidget* parent)
@@ -335,6 +412,103 @@ MonitorWindow::MonitorWindow(store::StoreService& store_service, QWidget* parent
   rules_layout->addStretch(1);
   side->addTab(rules_page, QStringLiteral("报警规则"));
 
+  // The outbox: every message to a channel and how its delivery went.
+  outbox_ = make_report_list(side, "超级列表框发送记录",
+                             {{QStringLiteral("时间"), 110},
+                              {QStringLiteral("通道"), 60},
+                              {QStringLiteral("状态"), 56},
+                              {QStringLiteral("原因"), 180},
+                              {QStringLiteral("内容"), 240}});
+  outbox_->set_checkable(false);
+  side->addTab(outbox_, QStringLiteral("发送记录"));
+
+  // The schedule: its checks with their last and next run, and the file to edit.
+  auto* schedule_page = new QWidget(side);
+  schedule_page->setObjectName(QStringLiteral("page定时检查"));
+  schedule_ = make_report_list(schedule_page, "超级列表框定时检查",
+                               {{QStringLiteral("行"), 30},
+                                {QStringLiteral("检查"), 170},
+                                {QStringLiteral("上次运行"), 110},
+                                {QStringLiteral("结果"), 44},
+                                {QStringLiteral("退出码"), 46},
+                                {QStringLiteral("下次"), 110}});
+  schedule_->set_checkable(false);
+  schedule_text_ = new QPlainTextEdit(schedule_page);
+  schedule_text_->setObjectName(QStringLiteral("编辑框定时检查"));
+  schedule_text_->setPlaceholderText(QStringLiteral("每行一个检查，例如：daily 06:00 inclusion 域名.txt"));
+  schedule_text_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  schedule_status_ = make_label(schedule_page, "标签定时检查", QString());
+  schedule_status_->setWordWrap(true);
+  schedule_status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  schedule_status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  auto* save_schedule = make_button(schedule_page, "按钮保存定时检查", QStringLiteral("保存"));
+  auto* schedule_layout = new QVBoxLayout(schedule_page);
+  schedule_layout->setContentsMargins(4, 4, 4, 4);
+  schedule_layout->addWidget(schedule_, 3);
+  schedule_layout->addWidget(schedule_text_, 2);
+  auto* schedule_row = new QHBoxLayout;
+  schedule_row->addWidget(schedule_status_, 1);
+  schedule_row->addWidget(save_schedule);
+  schedule_layout->addLayout(schedule_row);
+  side->addTab(schedule_page, QStringLiteral("定时检查"));
+
+  // The channels: a row each (no secret in it), and a form to add or change one.
+  auto* channels_page = new QWidget(side);
+  channels_page->setObjectName(QStringLiteral("page通知通道"));
+  channels_ = make_report_list(channels_page, "超级列表框通知通道",
+                               {{QStringLiteral("名称"), 70},
+                                {QStringLiteral("类型"), 64},
+                                {QStringLiteral("地址"), 220},
+                                {QStringLiteral("密钥"), 50},
+                                {QStringLiteral("测试"), 120}});
+  channels_->set_checkable(false);
+  channel_name_ = make_line_box(channels_page, "编辑框通道名称");
+  QStringList types;
+  for (const char* key : kChannelTypes) types << QString::fromLatin1(key);
+  channel_type_ = make_combo(channels_page, "组合框通道类型", types);
+  channel_url_ = make_line_box(channels_page, "编辑框通道地址");
+  channel_secret_ = make_line_box(channels_page, "编辑框通道密钥");
+  channel_secret_->setEchoMode(QLineEdit::Password);
+  channel_user_ = make_line_box(channels_page, "编辑框通道用户");
+  channel_from_ = make_line_box(channels_page, "编辑框通道发件人");
+  channel_to_ = make_line_box(channels_page, "编辑框通道收件人");
+  channel_to_->setPlaceholderText(QStringLiteral("多个用逗号隔开"));
+  auto* form = new QGridLayout;
+  form->addWidget(new QLabel(QStringLiteral("名称："), channels_page), 0, 0);
+  form->addWidget(channel_name_, 0, 1);
+  form->addWidget(new QLabel(QStringLiteral("类型："), channels_page), 0, 2);
+  form->addWidget(channel_type_, 0, 3);
+  form->addWidget(new QLabel(QStringLiteral("地址："), channels_page), 1, 0);
+  form->addWidget(channel_url_, 1, 1, 1, 3);
+  form->addWidget(new QLabel(QStringLiteral("密钥/密码："), channels_page), 2, 0);
+  form->addWidget(channel_secret_, 2, 1);
+  form->addWidget(new QLabel(QStringLiteral("邮箱用户："), channels_page), 2, 2);
+  form->addWidget(channel_user_, 2, 3);
+  form->addWidget(new QLabel(QStringLiteral("发件人："), channels_page), 3, 0);
+  form->addWidget(channel_from_, 3, 1);
+  form->addWidget(new QLabel(QStringLiteral("收件人："), channels_page), 3, 2);
+  form->addWidget(channel_to_, 3, 3);
+  form->setColumnStretch(1, 1);
+  form->setColumnStretch(3, 1);
+  auto* save_channel_button = make_button(channels_page, "按钮保存通道", QStringLiteral("保存通道"));
+  auto* remove_channel_button = make_button(channels_page, "按钮删除通道", QStringLiteral("删除"));
+  auto* test_channel_button = make_button(channels_page, "按钮测试通道", QStringLiteral("测试"));
+  channel_status_ = make_label(channels_page, "标签通知通道", QString());
+  channel_status_->setWordWrap(true);
+  channel_status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  channel_status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  auto* channel_buttons = new QHBoxLayout;
+  channel_buttons->addWidget(channel_status_, 1);
+  channel_buttons->addWidget(test_channel_button);
+  channel_buttons->addWidget(remove_channel_button);
+  channel_buttons->addWidget(save_channel_button);
+  auto* channels_layout = new QVBoxLayout(channels_page);
+  channels_layout->setContentsMargins(4, 4, 4, 4);
+  channels_layout->addWidget(channels_, 1);
+  channels_layout->addLayout(form);
+  channels_layout->addLayout(channel_buttons);
+  side->addTab(channels_page, QStringLiteral("通知通道"));
+
   auto* upper = new QSplitter(Qt::Horizontal, this);
   upper->addWidget(domains_);
   upper->addWidget(side);
@@ -343,7 +517,28 @@ MonitorWindow::MonitorWindow(store::StoreService& store_service, QWidget* parent
   upper->setSizes({600, 580});
   auto* lower = new QSplitter(Qt::Vertical, this);
   lower->addWidget(upper);
-  lower->addWidget(alerts_);
+  // Under the alerts: acknowledge one, silence a domain for some days.
+  auto* alerts_area = new QWidget(this);
+  acknowledge_ = make_button(alerts_area, "按钮确认报警", QStringLiteral("确认"));
+  acknowledge_->setToolTip(QStringLiteral("确认选中的报警：不再列出，也不再发送，直到它再有变化"));
+  silence_ = make_button(alerts_area, "按钮静默域名", QStringLiteral("静默"));
+  silence_->setToolTip(QStringLiteral("选中报警的域名在这么多天内不列出、不发送报警"));
+  silence_days_ = new QSpinBox(alerts_area);
+  silence_days_->setObjectName(QStringLiteral("编辑框静默天数"));
+  silence_days_->setRange(1, 365);
+  silence_days_->setValue(7);
+  silence_days_->setSuffix(QStringLiteral("天"));
+  auto* alert_buttons = new QHBoxLayout;
+  alert_buttons->setContentsMargins(0, 0, 0, 0);
+  alert_buttons->addWidget(acknowledge_);
+  alert_buttons->addWidget(silence_);
+  alert_buttons->addWidget(silence_days_);
+  alert_buttons->addStretch(1);
+  auto* alerts_column = new QVBoxLayout(alerts_area);
+  alerts_column->setContentsMargins(0, 0, 0, 0);
+  alerts_column->addWidget(alerts_, 1);
+  alerts_column->addLayout(alert_buttons);
+  lower->addWidget(alerts_area);
   lower->setStretchFactor(0, 3);
   lower->setStretchFactor(1, 1);
   lower->setSizes({470, 170});
@@ -398,6 +593,8 @@ MonitorWindow::MonitorWindow(store::StoreService& store_service, QWidget* parent
   history_task_ = new WorkerTask(this);
   save_task_ = new WorkerTask(this);
   poll_task_ = new WorkerTask(this);
+  change_task_ = new WorkerTask(this);
+  test_task_ = new WorkerTask(this);
   poll_timer_ = new QTimer(this);
   poll_timer_->setInterval(kPollMs);
   connect(poll_timer_, &QTimer::timeout, this, [this] { poll(); });
@@ -407,6 +604,16 @@ MonitorWindow::MonitorWindow(store::StoreService& store_service, QWidget* parent
   connect(export_csv_button, &QPushButton::clicked, this, [this] { export_csv(); });
   connect(export_text_button, &QPushButton::clicked, this, [this] { export_text(); });
   connect(save, &QPushButton::clicked, this, [this] { save_rules(); });
+  connect(acknowledge_, &QPushButton::clicked, this, [this] { acknowledge_alert(); });
+  connect(silence_, &QPushButton::clicked, this, [this] { silence_domain(); });
+  connect(save_schedule, &QPushButton::clicked, this, [this] { save_schedule_text(); });
+  connect(save_channel_button, &QPushButton::clicked, this, [this] { save_channel(); });
+  connect(remove_channel_button, &QPushButton::clicked, this, [this] { remove_channel(); });
+  connect(test_channel_button, &QPushButton::clicked, this, [this] { test_channel(); });
+  connect(channels_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& current) {
+            if (current.isValid()) fill_channel_form(current.row());
+          });
   connect(filter_, &QLineEdit::textChanged, this, [this] { apply_filter(); });
   connect(alert_filter_, &QComboBox::currentIndexChanged, this, [this] { apply_filter(); });
   connect(domains_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -428,7 +635,8 @@ MonitorWindow::~MonitorWindow() {
   // and are dropped here.
   closing_ = true;
   poll_timer_->stop();
-  for (WorkerTask* task : {load_task_, history_task_, save_task_, poll_task_}) delete task;
+  for (WorkerTask* task : {load_task_, history_task_, save_task_, poll_task_, change_task_, test_task_})
+    delete task;
 }
 
 void MonitorWindow::refresh() {
@@ -452,6 +660,47 @@ void MonitorWindow::refresh() {
       overview->rows = monitor::overview_rows(rows.value, alerts.value);
       overview->alerts = std::move(alerts.value);
       overview->rules = std::move(rules.value);
+      auto outbox = store.outbox();
+      if (!outbox.ok()) return outbox.error;
+      for (const store::OutboxMessage& m : outbox.value) {
+        QString reason = utf8_text(m.reason);
+        if (m.state == store::OutboxState::Pending && m.attempts > 0)
+          reason = QStringLiteral("第%1次未成功，%2再试：%3")
+                       .arg(m.attempts)
+                       .arg(qtext(monitor::local_time_text(m.next_attempt)), reason);
+        overview->outbox_cells.push_back({qtext(monitor::local_time_text(m.created)), utf8_text(m.channel),
+                                          utf8_text(monitor::outbox_state_text(m.state)), reason,
+                                          utf8_text(m.title)});
+      }
+      // The schedule: a missing file is an empty schedule.
+      const Utf8 schedule_path = schedule_file();
+      const Bytes schedule_bytes = file_exists(schedule_path) ? read_file(schedule_path) : Bytes();
+      overview->schedule_text = file_text(schedule_bytes);
+      const monitor::Schedule schedule = monitor::parse_schedule(overview->schedule_text.toStdString());
+      if (!schedule.errors.empty()) {
+        overview->schedule_note =
+            QStringLiteral("定时检查有错，一个也不会运行：\n") + schedule_errors_text(schedule.errors);
+      } else {
+        auto status = monitor::schedule_status(store, schedule, store::now_seconds());
+        if (!status.ok()) return status.error;
+        for (const monitor::CheckStatus& c : status.value) {
+          const bool ran = c.last.has_value();
+          overview->schedule_cells.push_back(
+              {QString::number(c.check.line), utf8_text(c.check.text()),
+               ran ? qtext(monitor::local_time_text(c.last->claimed)) : QStringLiteral("还没有运行"),
+               !ran                ? QString()
+               : !c.last->finished ? QStringLiteral("运行中")
+                                   : run_end_text(c.last->end),
+               ran && c.last->exit_status ? QString::number(*c.last->exit_status) : QString(),
+               c.due_now ? QStringLiteral("现在") : qtext(monitor::local_time_text(c.next_due))});
+        }
+        overview->schedule_note = schedule.checks.empty()
+                                      ? QStringLiteral("还没有定时检查：在下面每行写一个，保存后按时运行。")
+                                      : QStringLiteral("%1个定时检查").arg(schedule.checks.size());
+      }
+      // The channels: a missing file is no channel; an unreadable one is said.
+      const Utf8 channels_path = monitor::channels_path({});
+      if (file_exists(channels_path)) overview->channels = monitor::read_channels(channels_path);
       return {};
     };
     if (std::string error = read(); !error.empty()) {
@@ -476,6 +725,7 @@ void MonitorWindow::show_overview(std::shared_ptr<const Overview> overview) {
     domains_->lv_clear();
     alerts_->lv_clear();
     shown_.clear();
+    shown_alerts_.clear();
     set_status(QStringLiteral("无法读取站群监控的数据库。") + overview_->error, true);
     status_->setToolTip(overview_->error_detail);
     show_freshness();
@@ -490,6 +740,17 @@ void MonitorWindow::show_overview(std::shared_ptr<const Overview> overview) {
     }
   }
   status_->setToolTip(QString());
+  outbox_->lv_clear();
+  outbox_->report_model()->insert_rows(0, std::vector<std::vector<QString>>(overview_->outbox_cells));
+  for (size_t i = 0; i < overview_->outbox_cells.size(); ++i)
+    if (overview_->outbox_cells[i][2] == QStringLiteral("未送达"))
+      outbox_->report_model()->set_highlighted(static_cast<int>(i), true);
+  schedule_->lv_clear();
+  schedule_->report_model()->insert_rows(0, std::vector<std::vector<QString>>(overview_->schedule_cells));
+  // What the user is typing stays.
+  if (!schedule_text_->document()->isModified()) schedule_text_->setPlainText(overview_->schedule_text);
+  schedule_status_->setText(overview_->schedule_note);
+  show_channels();
   fill_lists(true);
   show_freshness();
   Q_EMIT refreshed();
@@ -569,8 +830,12 @@ void MonitorWindow::fill_lists(bool new_overview) {
   quiet.unblock();
 
   std::vector<std::vector<QString>> alert_cells;
-  for (size_t i = 0; i < overview_->alerts.size(); ++i)
-    if (monitor::alert_passes(overview_->alerts[i], filter)) alert_cells.push_back(overview_->alert_cells[i]);
+  shown_alerts_.clear();
+  for (size_t i = 0; i < overview_->alerts.size(); ++i) {
+    if (!monitor::alert_passes(overview_->alerts[i], filter)) continue;
+    alert_cells.push_back(overview_->alert_cells[i]);
+    shown_alerts_.push_back(static_cast<int>(i));
+  }
   alerts_->lv_clear();
   alerts_->report_model()->insert_rows(0, std::move(alert_cells));
 
@@ -580,12 +845,13 @@ void MonitorWindow::fill_lists(bool new_overview) {
                false);
     return;
   }
-  set_status(QStringLiteral("共%1个域名，显示%2个；%3个域名有报警，报警共%4条")
-                 .arg(overview_->rows.size())
-                 .arg(shown_.size())
-                 .arg(alerted)
-                 .arg(overview_->alerts.size()),
-             false);
+  QString counts = QStringLiteral("共%1个域名，显示%2个；%3个域名有报警，报警共%4条")
+                       .arg(overview_->rows.size())
+                       .arg(shown_.size())
+                       .arg(alerted)
+                       .arg(overview_->alerts.size());
+  if (new_overview && !done_note_.isEmpty()) counts += QStringLiteral("。") + std::exchange(done_note_, {});
+  set_status(counts, false);
 }
 
 void MonitorWindow::show_history(int row) {
@@ -707,6 +973,256 @@ void MonitorWindow::save_rules() {
         return;
       }
       refresh();  // the alerts follow the new rules
+    });
+  });
+}
+
+int MonitorWindow::selected_alert() const {
+  const int row = alerts_->selected_row();
+  return row >= 0 && static_cast<size_t>(row) < shown_alerts_.size() ? shown_alerts_[static_cast<size_t>(row)]
+                                                                     : -1;
+}
+
+void MonitorWindow::change_store(const QString& doing,
+                                 std::function<std::string(store::Store&, QString& done)> change) {
+  set_status(doing, false);
+  change_task_->restart([this, change = std::move(change)](Bridge& bridge) {
+    QString done;
+    auto opened = store_service_.store();
+    const std::string error = opened.ok() ? change(*opened.value, done) : opened.error;
+    bridge.post([this, done, error = QString::fromUtf8(error)] {
+      if (closing_) return;
+      if (!error.isEmpty()) {
+        set_status(store_error_text(error.toStdString(), store_service_.location()), true);
+        status_->setToolTip(error);
+      } else {
+        done_note_ = done;
+        refresh();
+      }
+      Q_EMIT changed();
+    });
+  });
+}
+
+void MonitorWindow::acknowledge_alert() {
+  const int index = selected_alert();
+  if (!overview_ || index < 0) {
+    set_status(QStringLiteral("先在报警列表里选中要确认的报警。"), true);
+    return;
+  }
+  const monitor::Alert alert = overview_->alerts[static_cast<size_t>(index)];
+  change_store(QStringLiteral("正在确认报警……"), [alert](store::Store& store, QString& done) -> std::string {
+    auto acknowledged = monitor::acknowledge_alerts(store, alert.item, alert.rule, monitor::user_name(),
+                                                    store::now_seconds());
+    if (!acknowledged.ok()) return acknowledged.error;
+    done = QStringLiteral("已确认%1的“%2”报警（%3）")
+               .arg(qtext(alert.item), qtext(monitor::alert_title(alert.rule)), qtext(monitor::user_name()));
+    return {};
+  });
+}
+
+void MonitorWindow::silence_domain() {
+  Text item;
+  if (const int index = selected_alert(); overview_ && index >= 0)
+    item = overview_->alerts[static_cast<size_t>(index)].item;
+  else if (const int row = domains_->selected_row();
+           overview_ && row >= 0 && static_cast<size_t>(row) < shown_.size())
+    item = overview_->rows[static_cast<size_t>(shown_[static_cast<size_t>(row)])].domain;
+  if (item.empty()) {
+    set_status(QStringLiteral("先选中一条报警或一个域名，再静默。"), true);
+    return;
+  }
+  const int days = silence_days_->value();
+  change_store(QStringLiteral("正在静默……"), [item, days](store::Store& store, QString& done) -> std::string {
+    const store::StoreStatus silenced =
+        monitor::silence_item(store, item, days, monitor::user_name(), store::now_seconds());
+    if (!silenced.ok()) return silenced.error;
+    done = QStringLiteral("%1已静默%2天：这期间它的报警不列出，也不发送").arg(qtext(item)).arg(days);
+    return {};
+  });
+}
+
+void MonitorWindow::save_schedule_text() {
+  const Utf8 text = schedule_text_->toPlainText().toStdString();
+  schedule_status_->setText(QStringLiteral("正在保存……"));
+  change_task_->restart([this, text](Bridge& bridge) {
+    const std::vector<monitor::ScheduleError> errors = monitor::save_schedule(schedule_file(), text);
+    bridge.post([this, note = schedule_errors_text(errors), saved = errors.empty()] {
+      if (closing_) return;
+      if (!saved) {
+        schedule_status_->setText(QStringLiteral("没有保存：\n") + note);
+        schedule_status_->setStyleSheet(QStringLiteral("color: #b00000"));
+      } else {
+        schedule_status_->setStyleSheet(QString());
+        schedule_text_->document()->setModified(false);
+        refresh();  // the checks with their runs
+      }
+      Q_EMIT changed();
+    });
+  });
+}
+
+void MonitorWindow::show_channels() {
+  const QString selected = !channel_to_select_.isEmpty() ? std::exchange(channel_to_select_, {})
+                           : channels_->selected_row() >= 0
+                               ? channels_->report_model()->cell(channels_->selected_row(), 0)
+                               : QString();
+  channels_->lv_clear();
+  const monitor::Channels& channels = overview_->channels;
+  std::vector<std::vector<QString>> rows;
+  for (const monitor::Channel& c : channels.channels) rows.push_back(channel_cells(c));
+  channels_->report_model()->insert_rows(0, std::move(rows));
+  if (!channels.ok()) {
+    channel_status_->setText(QStringLiteral("无法读取通知通道：") + utf8_text(channels.error));
+    channel_status_->setStyleSheet(QStringLiteral("color: #b00000"));
+  } else if (channels.channels.empty()) {
+    channel_status_->setText(QStringLiteral("还没有通知通道：在下面填好一个，点“保存通道”。"));
+    channel_status_->setStyleSheet(QString());
+  }
+  for (int row = 0; row < channels_->lv_row_count(); ++row) {
+    if (channels_->report_model()->cell(row, 0) != selected) continue;
+    QSignalBlocker quiet(channels_->selectionModel());
+    channels_->setCurrentIndex(channels_->report_model()->index(row, 0));
+    fill_channel_form(row);
+  }
+}
+
+void MonitorWindow::fill_channel_form(int row) {
+  if (!overview_ || row < 0 || static_cast<size_t>(row) >= overview_->channels.channels.size()) return;
+  const monitor::Channel& c = overview_->channels.channels[static_cast<size_t>(row)];
+  const bool email = c.type == monitor::ChannelType::Email;
+  channel_name_->setText(utf8_text(c.name));
+  channel_type_->setCurrentIndex(static_cast<int>(c.type));
+  // The robot's URL holds its key: shown masked, kept when the box stays empty.
+  channel_url_->setText(email ? utf8_text(c.smtp) : QString());
+  channel_url_->setPlaceholderText(
+      email ? QString() : utf8_text(monitor::masked_url(c.url)) + QStringLiteral("（不改请留空）"));
+  channel_secret_->clear();
+  channel_secret_->setPlaceholderText(!monitor::masked(email ? c.password : c.secret).empty()
+                                          ? QStringLiteral("******（不改请留空）")
+                                          : QString());
+  channel_user_->setText(utf8_text(c.user));
+  channel_from_->setText(utf8_text(c.from));
+  QStringList to;
+  for (const Utf8& address : c.to) to << utf8_text(address);
+  channel_to_->setText(to.join(QLatin1Char(',')));
+}
+
+void MonitorWindow::save_channel() {
+  monitor::Channel channel;
+  channel.name = channel_name_->text().trimmed().toStdString();
+  channel.type = static_cast<monitor::ChannelType>(channel_type_->currentIndex());
+  const Utf8 address = channel_url_->text().trimmed().toStdString();
+  const Utf8 secret = channel_secret_->text().toStdString();
+  if (channel.type == monitor::ChannelType::Email) {
+    channel.smtp = address;
+    channel.password = secret;
+    channel.user = channel_user_->text().trimmed().toStdString();
+    channel.from = channel_from_->text().trimmed().toStdString();
+    for (const QString& to : channel_to_->text().split(QLatin1Char(','), Qt::SkipEmptyParts))
+      channel.to.push_back(to.trimmed().toStdString());
+  } else {
+    channel.url = address;
+    channel.secret = secret;
+  }
+  auto refuse = [this](const QString& why) {
+    channel_status_->setText(why);
+    channel_status_->setStyleSheet(QStringLiteral("color: #b00000"));
+    Q_EMIT changed();
+  };
+  if (channel.name.empty() || channel.name.find_first_of("[]\r\n") != Utf8::npos)
+    return refuse(QStringLiteral("通道名称不能为空，也不能含有方括号。"));
+  if (!overview_) return;
+  // Changes go to the file as it is now (another program may have changed it).
+  change_task_->restart([this, channel](Bridge& bridge) {
+    const Utf8 path = monitor::channels_path({});
+    monitor::Channels channels;
+    if (file_exists(path)) channels = monitor::read_channels(path);
+    QString error;
+    if (!channels.ok()) {
+      error = QStringLiteral("无法读取通知通道：") + utf8_text(channels.error);
+    } else {
+      monitor::Channel merged = channel;
+      auto same = std::find_if(channels.channels.begin(), channels.channels.end(),
+                               [&](const monitor::Channel& c) { return c.name == channel.name; });
+      // An empty address or secret keeps what the file has.
+      if (same != channels.channels.end() && same->type == merged.type) {
+        if (merged.url.empty()) merged.url = same->url;
+        if (merged.secret.empty()) merged.secret = same->secret;
+        if (merged.smtp.empty()) merged.smtp = same->smtp;
+        if (merged.password.empty()) merged.password = same->password;
+      }
+      if (same != channels.channels.end())
+        *same = merged;
+      else
+        channels.channels.push_back(merged);
+      error = write_channels(path, channels);
+    }
+    bridge.post([this, error, name = utf8_text(channel.name)] {
+      if (closing_) return;
+      channel_status_->setText(error.isEmpty() ? QStringLiteral("已保存通道%1").arg(name) : error);
+      channel_status_->setStyleSheet(error.isEmpty() ? QString() : QStringLiteral("color: #b00000"));
+      if (error.isEmpty()) {
+        // The typed key leaves the form; the row comes back selected, its secrets masked.
+        channel_url_->clear();
+        channel_secret_->clear();
+        channel_to_select_ = name;
+        refresh();
+      }
+      Q_EMIT changed();
+    });
+  });
+}
+
+void MonitorWindow::remove_channel() {
+  const int row = channels_->selected_row();
+  if (row < 0) {
+    channel_status_->setText(QStringLiteral("先选中要删除的通道。"));
+    return;
+  }
+  const Utf8 name = channels_->report_model()->cell(row, 0).toStdString();
+  change_task_->restart([this, name](Bridge& bridge) {
+    const Utf8 path = monitor::channels_path({});
+    monitor::Channels channels = monitor::read_channels(path);
+    QString error;
+    if (!channels.ok()) {
+      error = QStringLiteral("无法读取通知通道：") + utf8_text(channels.error);
+    } else {
+      std::erase_if(channels.channels, [&](const monitor::Channel& c) { return c.name == name; });
+      error = write_channels(path, channels);
+    }
+    bridge.post([this, error, name = utf8_text(name)] {
+      if (closing_) return;
+      channel_status_->setText(error.isEmpty() ? QStringLiteral("已删除通道%1").arg(name) : error);
+      channel_status_->setStyleSheet(error.isEmpty() ? QString() : QStringLiteral("color: #b00000"));
+      if (error.isEmpty()) refresh();
+      Q_EMIT changed();
+    });
+  });
+}
+
+void MonitorWindow::test_channel() {
+  const int row = channels_->selected_row();
+  if (!overview_ || row < 0 || static_cast<size_t>(row) >= overview_->channels.channels.size()) {
+    channel_status_->setText(QStringLiteral("先选中要测试的通道。"));
+    return;
+  }
+  const monitor::Channel channel = overview_->channels.channels[static_cast<size_t>(row)];
+  channels_->report_model()->set_cell(row, 4, QStringLiteral("正在发送……"));
+  channel_status_->setText(QStringLiteral("正在给%1发送测试消息……").arg(utf8_text(channel.name)));
+  channel_status_->setStyleSheet(QString());
+  test_task_->restart([this, channel](Bridge& bridge) {
+    const monitor::Delivery delivery = monitor::send_test(channel, store::now_seconds());
+    const bool delivered = delivery.outcome == monitor::DeliveryOutcome::Delivered;
+    const QString result = delivered ? QStringLiteral("已送达") : utf8_text(delivery.reason);
+    bridge.post([this, delivered, result, name = utf8_text(channel.name)] {
+      if (closing_) return;
+      for (int r = 0; r < channels_->lv_row_count(); ++r)
+        if (channels_->report_model()->cell(r, 0) == name) channels_->report_model()->set_cell(r, 4, result);
+      channel_status_->setText(delivered ? QStringLiteral("%1：已送达").arg(name)
+                                         : QStringLiteral("%1：没有送达。%2").arg(name, result));
+      channel_status_->setStyleSheet(delivered ? QString() : QStringLiteral("color: #b00000"));
+      Q_EMIT channel_tested();
     });
   });
 }

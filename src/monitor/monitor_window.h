@@ -12,6 +12,13 @@
 // looks every few seconds whether another process recorded, and refreshes when one did. Store
 // errors are said in Chinese with the next step. Every read and write of the store runs on a
 // worker.
+//
+// Beside them: per alert "确认" and per domain "静默" for some days under the alert list; the
+// outbox ("发送记录": pending, delivered, given up with the reason); the schedule ("定时检查":
+// schedule.conf's checks with their last and next run, and the file to edit and save, refused
+// with the bad line's number); the alert channels ("通知通道": added and edited in a small
+// form, sent a test message on a worker; keys and passwords never shown).
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,6 +30,8 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
 class QSpinBox;
 class QTimer;
 
@@ -57,6 +66,18 @@ class MonitorWindow : public ToolWindow {
   // 按钮导出CSV / 按钮导出文本: the shown rows to a file the user picks.
   void export_csv();
   void export_text();
+  // 按钮确认报警: the selected alert is acknowledged (as the machine's user); 按钮静默域名: the
+  // selected alert's domain (or the selected domain) is silenced for 编辑框静默天数 days.
+  void acknowledge_alert();
+  void silence_domain();
+  // 按钮保存定时检查: the edited schedule is checked and saved (nothing is saved with a bad line).
+  void save_schedule_text();
+  // 按钮保存通道: the form's channel replaces the one of its name (or is added); a key or
+  // password left empty keeps the one the file has. 按钮删除通道 removes the selected channel.
+  void save_channel();
+  void remove_channel();
+  // 按钮测试通道: a test message to the selected channel, on a worker.
+  void test_channel();
 
   struct Overview;  // what a refresh brings
   struct History;   // what a domain's charts show
@@ -65,6 +86,10 @@ class MonitorWindow : public ToolWindow {
   // A refresh has shown its rows (or its error); a domain's charts are drawn.
   void refreshed();
   void history_shown();
+  // An acknowledgement, silence, schedule or channel change has been stored (or refused).
+  void changed();
+  // A channel's test message came back (delivered or not).
+  void channel_tested();
 
  private:
   void show_overview(std::shared_ptr<const Overview> overview);
@@ -81,6 +106,13 @@ class MonitorWindow : public ToolWindow {
   void export_shown(bool csv);
   void set_status(const QString& text, bool problem);
   std::vector<store::AlertRule> rules_in_boxes() const;
+  // The overview's alert of the alert list's selected row (-1 when none is selected).
+  int selected_alert() const;
+  // A change of the store on the worker, then a refresh; `done` says what was done.
+  void change_store(const QString& doing, std::function<std::string(store::Store&, QString& done)> change);
+  // Fills the channel list (and the form of its selected row).
+  void show_channels();
+  void fill_channel_form(int row);
 
   QLineEdit* filter_;
   QComboBox* alert_filter_;
@@ -105,7 +137,28 @@ class MonitorWindow : public ToolWindow {
   WorkerTask* poll_task_;
   QTimer* poll_timer_;
   std::shared_ptr<const Overview> overview_;
-  std::vector<int> shown_;  // the overview's row of each row of the list
+  std::vector<int> shown_;         // the overview's row of each row of the list
+  std::vector<int> shown_alerts_;  // the overview's alert of each row of the alert list
+  QPushButton* acknowledge_;
+  QPushButton* silence_;
+  QSpinBox* silence_days_;
+  ReportList* outbox_;
+  ReportList* schedule_;
+  QPlainTextEdit* schedule_text_;
+  QLabel* schedule_status_;
+  ReportList* channels_;
+  QLineEdit* channel_name_;
+  QComboBox* channel_type_;
+  QLineEdit* channel_url_;
+  QLineEdit* channel_secret_;
+  QLineEdit* channel_user_;
+  QLineEdit* channel_from_;
+  QLineEdit* channel_to_;
+  QLabel* channel_status_;
+  QString done_note_;          // what a change did, said with the next refresh's counts
+  QString channel_to_select_;  // the channel just saved, selected when the list comes back
+  WorkerTask* change_task_;
+  WorkerTask* test_task_;
   bool closing_ = false;
   store::StoreService& store_service_;
 };

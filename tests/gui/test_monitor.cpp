@@ -17,11 +17,14 @@
 #include <QLineSeries>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScatterSeries>
 #include <QSignalSpy>
 #include <QSpinBox>
 
+#include <sys/stat.h>
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -30,12 +33,15 @@
 #include "core/store/store.h"
 #include "core/text/charset.h"
 #include "core/text/files.h"
+#include "fakes/alert_robots.h"
 #include "fakes/baidu_search.h"
 #include "fakes/fake_server.h"
 #include "fakes/sites.h"
 #include "gui/gbk_qt.h"
 #include "gui/report_list.h"
 #include "gui/support/gui_test.h"
+#include "monitor/alert_states.h"
+#include "monitor/channels.h"
 #include "monitor/monitor_window.h"
 #include "shell/main_window.h"
 #include "support/test_support.h"
@@ -510,6 +516,219 @@ class MonitorTest : public QObject {
       w->close();
       QVERIFY(wait_until([] { return open_window(MonitorWindow::kWindow) == nullptr; }));
     }
+  }
+
+  // A store of its own, seeded like the shared one: these tests change alert states, the outbox.
+  std::string fresh_store(const char* name) {
+    const std::string path = folder_->file(name);
+    auto opened = store::open_store(path);
+    if (!opened.ok()) return {};
+    seed(*opened.value, now_);
+    services_->store().configure(path, true);
+    return path;
+  }
+
+  // 确认 takes the selected alert off the list and records who; 静默 takes the domain's alerts
+  // off for the days the box says.
+  void an_alert_is_acknowledged_and_a_domain_silenced() {
+    const std::string path = fresh_store("acknowledge.db");
+    QVERIFY(!path.empty());
+    MainWindow main;
+    main.show();
+    auto* w = open_from_toolbox<MonitorWindow>(&main, "按钮站群监控");
+    QVERIFY(refreshed(w));
+    auto* alerts = control<ReportList>(w, "超级列表框报警");
+    QCOMPARE(column_of(alerts, 1), sl({"收录下降", "即将到期", "无法访问", "新屏蔽词"}));
+    QCOMPARE(control<QSpinBox>(w, "编辑框静默天数")->value(), 7);
+    click_row(alerts, 0);
+    click(control<QPushButton>(w, "按钮确认报警"));
+    QTRY_COMPARE(column_of(alerts, 1), sl({"即将到期", "无法访问", "新屏蔽词"}));
+    auto states = store::open_store(path).value->alert_states().value;
+    auto acknowledged = std::find_if(states.begin(), states.end(), [](const store::AlertState& a) {
+      return a.item == "a.com" && a.rule == store::AlertKind::InclusionDrop;
+    });
+    QVERIFY(acknowledged != states.end());
+    QCOMPARE(acknowledged->status, store::AlertStatus::Acknowledged);
+    QCOMPARE(acknowledged->acknowledged_by, monitor::user_name());
+
+    auto* days = control<QSpinBox>(w, "编辑框静默天数");
+    days->selectAll();
+    QTest::keyClicks(days, QStringLiteral("3"));
+    click_row(alerts, 1);  // b.com
+    click(control<QPushButton>(w, "按钮静默域名"));
+    QTRY_COMPARE(column_of(alerts, 0), sl({"a.com", "禁词"}));
+    QVERIFY(control<QLabel>(w, "标签状态")->text().contains(QStringLiteral("b.com已静默3天")));
+    auto silences = store::open_store(path).value->silences(store::now_seconds()).value;
+    QCOMPARE(silences.size(), size_t{1});
+    QCOMPARE(silences[0].item, Text("b.com"));
+    QVERIFY(std::abs(silences[0].until - (store::now_seconds() + 3 * kDay)) < 120);
+  }
+
+  // The outbox: pending (with its next try), delivered, and given up with the reason.
+  void the_outbox_shows_each_message_and_how_it_went() {
+    const std::string path = fresh_store("outbox.db");
+    {
+      auto s = store::open_store(path);
+      store::OutboxMessage pending;
+      pending.channel = "ops";
+      pending.kind = "digest";
+      pending.title = "站群监控：2条新提醒";
+      pending.body = "x";
+      pending.alerts = 2;
+      pending.created = now_ - 60;
+      pending.attempts = 2;
+      pending.reason = "HTTP 502";
+      store::OutboxMessage delivered = pending;
+      delivered.title = "站群监控：1条新提醒";
+      delivered.state = store::OutboxState::Delivered;
+      delivered.attempts = 1;
+      delivered.reason.clear();
+      store::OutboxMessage failed = pending;
+      failed.channel = "mail";
+      failed.state = store::OutboxState::Failed;
+      failed.reason = "errcode 93000: invalid webhook url";
+      // Stored pending, then settled as a sender would.
+      QVERIFY(s.value->add_outbox({delivered, pending, failed}).ok());
+      auto claimed = s.value->claim_outbox("test", now_, now_ + 600, false);
+      QVERIFY(claimed.ok() && claimed.value.size() == 3);
+      for (store::OutboxMessage m : claimed.value) {
+        const store::OutboxMessage& as = m.title == delivered.title ? delivered
+                                         : m.channel == "mail"      ? failed
+                                                                    : pending;
+        m.state = as.state;
+        m.attempts = as.attempts;
+        m.reason = as.reason;
+        m.last_attempt = now_ - 30;
+        m.next_attempt = now_ + 300;
+        if (m.state != store::OutboxState::Pending) m.finished = now_ - 30;
+        QVERIFY(s.value->settle_outbox(m, "test").ok());
+      }
+    }
+    MainWindow main;
+    main.show();
+    auto* w = open_from_toolbox<MonitorWindow>(&main, "按钮站群监控");
+    QVERIFY(refreshed(w));
+    auto* outbox = control<ReportList>(w, "超级列表框发送记录");
+    QCOMPARE(outbox->lv_row_count(), 3);
+    QStringList states = column_of(outbox, 2);
+    states.sort();
+    QStringList expected = sl({"待发送", "已送达", "未送达"});
+    expected.sort();
+    QCOMPARE(states, expected);
+    for (int r = 0; r < 3; ++r) {
+      const QString state = cell(outbox, r, 2), reason = cell(outbox, r, 3);
+      if (state == QStringLiteral("未送达")) {
+        QCOMPARE(reason, QStringLiteral("errcode 93000: invalid webhook url"));
+        QVERIFY(outbox->report_model()->is_highlighted(r));
+      } else if (state == QStringLiteral("待发送")) {
+        QVERIFY2(reason.contains(QStringLiteral("HTTP 502")) && reason.contains(QStringLiteral("再试")),
+                 qPrintable(reason));
+      } else {
+        QCOMPARE(reason, QString());
+      }
+    }
+  }
+
+  // schedule.conf as rows with their runs; the edit box saves only a schedule whose every line
+  // is good, and names the bad line.
+  void the_schedule_is_shown_and_edited() {
+    fresh_store("schedule.db");
+    const Utf8 file = program_path({"schedule.conf"});
+    QVERIFY(write_file(file, "# mornings\ndaily 06:00 inclusion domains.txt\n"));
+    MainWindow main;
+    main.show();
+    auto* w = open_from_toolbox<MonitorWindow>(&main, "按钮站群监控");
+    QVERIFY(refreshed(w));
+    auto* checks = control<ReportList>(w, "超级列表框定时检查");
+    QCOMPARE(checks->lv_row_count(), 1);
+    QCOMPARE(cell(checks, 0, 0), QStringLiteral("2"));
+    QCOMPARE(cell(checks, 0, 1), QStringLiteral("daily 06:00 inclusion domains.txt"));
+    QCOMPARE(cell(checks, 0, 2), QStringLiteral("还没有运行"));
+    QVERIFY(!cell(checks, 0, 5).isEmpty());
+    auto* text = control<QPlainTextEdit>(w, "编辑框定时检查");
+    QCOMPARE(text->toPlainText(), QStringLiteral("# mornings\ndaily 06:00 inclusion domains.txt\n"));
+    auto* note = control<QLabel>(w, "标签定时检查");
+    struct Case {
+      const char* text;
+      const char* note;  // what the label then contains
+      bool saved;
+    };
+    const Case cases[] = {
+        {"hourly access a.txt\nsometimes inclusion b.txt\n", "第2行", false},
+        {"daily 25:00 whois a.txt\n", "第1行", false},
+        {"hourly access a.txt\nweekly mon 07:30 whois b.txt\n", "2个定时检查", true},
+    };
+    for (const Case& c : cases) {
+      text->setFocus();
+      text->selectAll();
+      for (const QString& line : QString::fromUtf8(c.text).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        QTest::keyClicks(text, line);
+        QTest::keyClick(text, Qt::Key_Return);
+      }
+      note->clear();
+      click(control<QPushButton>(w, "按钮保存定时检查"));
+      QTRY_VERIFY2(note->text().contains(QString::fromUtf8(c.note)), qPrintable(note->text()));
+      const Bytes on_disk = read_file(file);
+      QCOMPARE(on_disk == Bytes(c.text), c.saved);
+      if (!c.saved) QCOMPARE(on_disk, Bytes("# mornings\ndaily 06:00 inclusion domains.txt\n"));
+    }
+    QTRY_COMPARE(checks->lv_row_count(), 2);
+    QCOMPARE(cell(checks, 1, 1), QStringLiteral("weekly mon 07:30 whois b.txt"));
+  }
+
+  // A channel added in the form: the file kept for its owner, the key in no control; 测试 sends
+  // on a worker and shows "已送达", or the robot's own words when it refuses.
+  void channels_are_added_and_tested_with_their_keys_masked() {
+    fresh_store("channels.db");
+    fakes::FakeServer server;
+    fakes::FakeRobot robot(server, fakes::RobotKind::WeCom, "SECRETKEY42");
+    MainWindow main;
+    main.show();
+    auto* w = open_from_toolbox<MonitorWindow>(&main, "按钮站群监控");
+    QVERIFY(refreshed(w));
+    auto* status = control<QLabel>(w, "标签通知通道");
+    type_text(control<QLineEdit>(w, "编辑框通道名称"), QStringLiteral("ops"));
+    type_text(control<QLineEdit>(w, "编辑框通道地址"), QString::fromStdString(robot.url()));
+    click(control<QPushButton>(w, "按钮保存通道"));
+    auto* channels = control<ReportList>(w, "超级列表框通知通道");
+    QTRY_COMPARE(channels->lv_row_count(), 1);
+    const Utf8 file = program_path({"channels.conf"});
+    struct stat info {};
+    QCOMPARE(::stat(file.c_str(), &info), 0);
+    QCOMPARE(info.st_mode & 0077, 0u);
+    QCOMPARE(cell(channels, 0, 1), QStringLiteral("wecom"));
+    QVERIFY(cell(channels, 0, 2).contains(QStringLiteral("******")));
+    click_row(channels, 0);
+    QCOMPARE(control<QLineEdit>(w, "编辑框通道地址")->text(), QString());  // the key stays hidden
+
+    // Tested: delivered, then refused with the robot's code.
+    click(control<QPushButton>(w, "按钮测试通道"));
+    QTRY_COMPARE(cell(channels, 0, 4), QStringLiteral("已送达"));
+    QCOMPARE(robot.received().size(), size_t{1});
+    robot.lie_next(1, 93000, "invalid webhook url");
+    click(control<QPushButton>(w, "按钮测试通道"));
+    QTRY_VERIFY(cell(channels, 0, 4).contains(QStringLiteral("93000")));
+    QVERIFY(status->text().contains(QStringLiteral("没有送达")));
+
+    // Saved again with the address left empty: the key in the file stays.
+    click(control<QPushButton>(w, "按钮保存通道"));
+    QTRY_VERIFY(status->text().startsWith(QStringLiteral("已保存")));
+    QVERIFY(read_file(file).find("SECRETKEY42") != std::string::npos);
+    // A channel without its url is refused and the file keeps working.
+    control<QLineEdit>(w, "编辑框通道名称")->clear();
+    type_text(control<QLineEdit>(w, "编辑框通道名称"), QStringLiteral("mail"));
+    control<QComboBox>(w, "组合框通道类型")->setCurrentIndex(3);
+    click(control<QPushButton>(w, "按钮保存通道"));
+    QTRY_VERIFY(status->text().contains(QStringLiteral("没有保存")));
+    QCOMPARE(monitor::read_channels(file).channels.size(), size_t{1});
+    // No control shows the key.
+    for (QWidget* child : w->findChildren<QWidget*>()) {
+      if (auto* label = qobject_cast<QLabel*>(child))
+        QVERIFY(!label->text().contains(QStringLiteral("SECRETKEY42")));
+      if (auto* box = qobject_cast<QLineEdit*>(child))
+        QVERIFY(!box->text().contains(QStringLiteral("SECRETKEY42")));
+    }
+    for (int c = 0; c < 5; ++c) QVERIFY(!cell(channels, 0, c).contains(QStringLiteral("SECRETKEY42")));
   }
 
   void a_window_run_is_recorded_and_a_failing_store_leaves_its_results() {

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QWebEngineView>
 
+#include <sys/stat.h>
 #include <ctime>
 
 #include "core/store/store.h"
@@ -234,6 +235,43 @@ class ScreenshotTest : public QObject {
       seed_cluster(*opened.value, 1'728'032'400);  // 2024-10-04 09:00 UTC
     }
     services.store().configure(db, true);
+    // A schedule, two channels and an outbox for the other tabs.
+    QVERIFY(write_file(services.folder().file("schedule.conf"),
+                       "# every morning\ndaily 06:00 inclusion domains.txt\nhourly access domains.txt\n"
+                       "weekly mon 07:30 whois domains.txt\n"));
+    const std::string channels = services.folder().file("channels.conf");
+    QVERIFY(write_file(channels,
+                       "[ops]\ntype = wecom\nurl = https://qyapi.example/cgi-bin/webhook/send?key=K1\n\n"
+                       "[night]\ntype = dingtalk\nurl = https://oapi.example/robot/send?access_token=T1\n"
+                       "secret = S1\n"));
+    ::chmod(channels.c_str(), 0600);
+    {
+      auto opened = store::open_store(db);
+      store::OutboxMessage digest;
+      digest.channel = "ops";
+      digest.kind = "digest";
+      digest.title = "站群监控：3条新提醒 2024-10-04 07:00";
+      digest.body = digest.title;
+      digest.alerts = 3;
+      digest.created = 1'728'025'200;
+      store::OutboxMessage waiting = digest;
+      waiting.channel = "night";
+      QVERIFY(opened.value->add_outbox({digest, waiting}).ok());
+      auto claimed = opened.value->claim_outbox("shot", digest.created, digest.created + 600, false);
+      QVERIFY(claimed.ok());
+      for (store::OutboxMessage m : claimed.value) {
+        m.attempts = 1;
+        m.last_attempt = digest.created;
+        if (m.channel == "ops") {
+          m.state = store::OutboxState::Delivered;
+          m.finished = digest.created;
+        } else {
+          m.reason = "HTTP 502";
+          m.next_attempt = digest.created + 60;
+        }
+        QVERIFY(opened.value->settle_outbox(m, "shot").ok());
+      }
+    }
     MainWindow main;
     auto* w = qobject_cast<MonitorWindow*>(open_tool_window(MonitorWindow::kWindow, &main));
     QVERIFY(w);
@@ -246,6 +284,16 @@ class ScreenshotTest : public QObject {
                       domains->visualRect(domains->report_model()->index(row, 0)).center());
     QVERIFY(wait_until([&] { return drawn.count() > 0; }));
     QVERIFY(shoot(w, QStringLiteral("window35_monitor")));
+    // The outbox, the schedule and the channels.
+    auto* tabs = control<QTabWidget>(w, "选择夹1");
+    const char* pages[][2] = {{"发送记录", "window35_outbox"},
+                              {"定时检查", "window35_schedule"},
+                              {"通知通道", "window35_channels"}};
+    for (const auto& [tab, name] : pages) {
+      for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == QString::fromUtf8(tab)) tabs->setCurrentIndex(i);
+      QVERIFY(shoot(w, QString::fromUtf8(name)));
+    }
     w->close();
   }
 
