@@ -1,10 +1,10 @@
 // Domain and site tools on the command line: the access test, whois and the IP lookup.
 #include "cli/command.h"
 #include "core/text/charset.h"
+#include "core/text/dates.h"
 #include "domains/access_test.h"
 #include "domains/domain_info.h"
 #include "domains/ip_lookup.h"
-#include "core/text/dates.h"
 #include "monitor/recording.h"
 
 namespace tessaly::cli {

@@ -300,7 +300,7 @@ void run_history(Context& c) {
   c.items = static_cast<long long>(results.size());
   if (results.empty()) {
     std::fprintf(stderr, "tessaly-cli: no records of %s%s in the results store (%s)\n", utf8(item).c_str(),
-                 since ? " in that time" : "", store.location().c_str());
+                 since ? " in that time" : "", store->location().c_str());
     c.status = kNoRecords;
   }
 }
