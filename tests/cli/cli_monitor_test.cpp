@@ -5,7 +5,6 @@
 // TESSALY_TEST_PG_URL names a server).
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <libpq-fe.h>
 #include <linux/fs.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -429,44 +428,13 @@ TEST_F(CliMonitor, TwoRunsWritingAtOnceLoseNothing) {
 
 // --- shards ------------------------------------------------------------------------------------
 
-enum class Backend { Sqlite, Postgres };
-
-// A fresh schema in the test cluster, dropped at the end.
-class PgSchema {
- public:
-  explicit PgSchema(bool wanted) {
-    const char* url = std::getenv("TESSALY_TEST_PG_URL");
-    if (!wanted || !url) return;
-    name_ = "cli" + std::to_string(::getpid());
-    exec(url, "CREATE SCHEMA " + name_);
-    url_ = std::string(url) + (std::string(url).find('?') == std::string::npos ? "?" : "&") +
-           "options=-c%20search_path%3D" + name_;
-  }
-  ~PgSchema() {
-    if (!name_.empty()) exec(std::getenv("TESSALY_TEST_PG_URL"), "DROP SCHEMA " + name_ + " CASCADE");
-  }
-  const std::string& url() const { return url_; }
-
- private:
-  static void exec(const char* url, const std::string& sql) {
-    PGconn* conn = PQconnectdb(url);
-    PQsetNoticeProcessor(
-        conn, [](void*, const char*) {}, nullptr);
-    PGresult* result = PQexec(conn, sql.c_str());
-    EXPECT_EQ(PQresultStatus(result), PGRES_COMMAND_OK) << PQerrorMessage(conn);
-    PQclear(result);
-    PQfinish(conn);
-  }
-  std::string name_, url_;
-};
-
 class CliShards : public CliMonitor, public ::testing::WithParamInterface<Backend> {};
 
 INSTANTIATE_TEST_SUITE_P(Backends, CliShards, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          [](const auto& b) { return b.param == Backend::Sqlite ? "Sqlite" : "Postgres"; });
 
 TEST_P(CliShards, ThreeShardsRecordEveryDomainOnce) {
-  PgSchema schema(GetParam() == Backend::Postgres);
+  PgSchema schema(GetParam() == Backend::Postgres, "cli");
   if (GetParam() == Backend::Postgres && schema.url().empty())
     GTEST_SKIP() << "TESSALY_TEST_PG_URL is not set (scripts/test.sh starts a throw-away cluster)";
   const std::string address = GetParam() == Backend::Sqlite ? db() : schema.url();

@@ -1,6 +1,8 @@
 #include "cli/cli_runner.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -141,5 +143,32 @@ EndpointsFile::EndpointsFile(const std::vector<std::pair<const char*, const fake
 }
 
 EndpointsFile::~EndpointsFile() { std::remove(path_.c_str()); }
+
+namespace {
+
+void run_sql(const char* url, const std::string& sql) {
+  PGconn* conn = PQconnectdb(url);
+  PQsetNoticeProcessor(
+      conn, [](void*, const char*) {}, nullptr);
+  PGresult* result = PQexec(conn, sql.c_str());
+  EXPECT_EQ(PQresultStatus(result), PGRES_COMMAND_OK) << PQerrorMessage(conn);
+  PQclear(result);
+  PQfinish(conn);
+}
+
+}  // namespace
+
+PgSchema::PgSchema(bool wanted, const std::string& prefix) {
+  const char* url = std::getenv("TESSALY_TEST_PG_URL");
+  if (!wanted || !url) return;
+  name_ = prefix + std::to_string(::getpid());
+  run_sql(url, "CREATE SCHEMA " + name_);
+  url_ = std::string(url) + (std::string(url).find('?') == std::string::npos ? "?" : "&") +
+         "options=-c%20search_path%3D" + name_;
+}
+
+PgSchema::~PgSchema() {
+  if (!name_.empty()) run_sql(std::getenv("TESSALY_TEST_PG_URL"), "DROP SCHEMA " + name_ + " CASCADE");
+}
 
 }  // namespace tessaly::test

@@ -51,4 +51,21 @@ class EndpointsFile {
   std::string path_;
 };
 
+// The store backends the shard and schedule tests run against.
+enum class Backend { Sqlite, Postgres };
+
+// A fresh schema named `prefix` + this process's id in the test cluster (TESSALY_TEST_PG_URL),
+// dropped at the end; url() is empty when no cluster is named or it is not wanted.
+class PgSchema {
+ public:
+  PgSchema(bool wanted, const std::string& prefix);
+  ~PgSchema();
+  PgSchema(const PgSchema&) = delete;
+  PgSchema& operator=(const PgSchema&) = delete;
+  const std::string& url() const { return url_; }
+
+ private:
+  std::string name_, url_;
+};
+
 }  // namespace tessaly::test

@@ -3,7 +3,6 @@
 // (SQLite, and PostgreSQL when TESSALY_TEST_PG_URL names a server), a bad line runs nothing, and
 // install / uninstall write and remove the timer without a user manager. The clock is --at.
 #include <gtest/gtest.h>
-#include <libpq-fe.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -163,44 +162,13 @@ TEST_F(CliSchedule, ABadLineIsRefusedWithItsNumberAndNothingRuns) {
 
 // --- two schedule runs at once ------------------------------------------------------------------
 
-enum class Backend { Sqlite, Postgres };
-
-// A fresh schema in the test cluster, dropped at the end.
-class PgSchema {
- public:
-  explicit PgSchema(bool wanted) {
-    const char* url = std::getenv("TESSALY_TEST_PG_URL");
-    if (!wanted || !url) return;
-    name_ = "sched" + std::to_string(::getpid());
-    exec(url, "CREATE SCHEMA " + name_);
-    url_ = std::string(url) + (std::string(url).find('?') == std::string::npos ? "?" : "&") +
-           "options=-c%20search_path%3D" + name_;
-  }
-  ~PgSchema() {
-    if (!name_.empty()) exec(std::getenv("TESSALY_TEST_PG_URL"), "DROP SCHEMA " + name_ + " CASCADE");
-  }
-  const std::string& url() const { return url_; }
-
- private:
-  static void exec(const char* url, const std::string& sql) {
-    PGconn* conn = PQconnectdb(url);
-    PQsetNoticeProcessor(
-        conn, [](void*, const char*) {}, nullptr);
-    PGresult* result = PQexec(conn, sql.c_str());
-    EXPECT_EQ(PQresultStatus(result), PGRES_COMMAND_OK) << PQerrorMessage(conn);
-    PQclear(result);
-    PQfinish(conn);
-  }
-  std::string name_, url_;
-};
-
 class CliScheduleOverlap : public CliSchedule, public ::testing::WithParamInterface<Backend> {};
 
 INSTANTIATE_TEST_SUITE_P(Backends, CliScheduleOverlap, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          [](const auto& b) { return b.param == Backend::Sqlite ? "Sqlite" : "Postgres"; });
 
 TEST_P(CliScheduleOverlap, SchedulesRunAtOnceRunEachCheckOnce) {
-  PgSchema schema(GetParam() == Backend::Postgres);
+  PgSchema schema(GetParam() == Backend::Postgres, "sched");
   if (GetParam() == Backend::Postgres && schema.url().empty())
     GTEST_SKIP() << "TESSALY_TEST_PG_URL is not set (scripts/test.sh starts a throw-away cluster)";
   const std::string address = GetParam() == Backend::Sqlite ? folder.file("results.db") : schema.url();
