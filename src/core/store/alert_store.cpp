@@ -5,6 +5,7 @@
 #include <map>
 
 #include "core/store/sql_connection.h"
+#include "core/store/sql_values.h"
 #include "core/store/store.h"
 #include "core/text/charset.h"
 
@@ -13,6 +14,7 @@ namespace tessaly::store {
 using detail::Dialect;
 using detail::SqlRow;
 using detail::SqlValue;
+using namespace detail;  // the values as the database holds them (sql_values.h)
 
 namespace {
 
@@ -27,32 +29,6 @@ int index_of(const std::string_view (&keys)[N], const SqlValue& value, int fallb
   for (size_t i = 0; i < N; ++i)
     if (value && keys[i] == *value) return static_cast<int>(i);
   return fallback;
-}
-
-// GBK text <-> the database's UTF-8 ("" as NULL), as the rest of the store keeps texts.
-SqlValue db_text(const Text& gbk_text) {
-  if (gbk_text.empty()) return std::nullopt;
-  std::string text = utf8(gbk_text);
-  std::erase(text, '\0');
-  return text;
-}
-Text text_of(const SqlValue& v) { return v ? gbk(*v) : Text(); }
-SqlValue db_utf8(const Utf8& text) {
-  if (text.empty()) return std::nullopt;
-  std::string clean = is_utf8(text) ? text : utf8(text);
-  std::erase(clean, '\0');
-  return clean;
-}
-std::int64_t number_of(const SqlValue& v) {
-  std::int64_t n = 0;
-  if (v) std::from_chars(v->data(), v->data() + v->size(), n);
-  return n;
-}
-std::optional<std::int64_t> optional_number(const SqlValue& v) {
-  return v ? std::optional<std::int64_t>(number_of(v)) : std::nullopt;
-}
-SqlValue db_number(const std::optional<std::int64_t>& n) {
-  return n ? SqlValue(std::to_string(*n)) : std::nullopt;
 }
 
 const char* const kStateColumns =
@@ -177,8 +153,8 @@ StoreStatus Store::change_alert_states(const AlertChange& change) {
       auto added = db_->execute(
           "INSERT INTO outbox (channel, kind, title, body, alerts, created, state, attempts, next_attempt)"
           " VALUES ($1, $2, $3, $4, $5, $6, 'pending', 0, $7)",
-          {db_utf8(m.channel).value_or(""), m.kind, db_utf8(m.title).value_or(""),
-           db_utf8(m.body).value_or(""), std::to_string(m.alerts), std::to_string(m.created),
+          {db_message(m.channel).value_or(""), m.kind, db_message(m.title).value_or(""),
+           db_message(m.body).value_or(""), std::to_string(m.alerts), std::to_string(m.created),
            std::to_string(m.next_attempt)});
       if (!added.ok()) return {added.error};
     }
@@ -268,7 +244,7 @@ StoreStatus Store::settle_outbox(const OutboxMessage& m, const Utf8& claimer) {
                          " WHERE id = $1 AND claimed_by = $2",
                          {std::to_string(m.id), claimer, std::string(outbox_state_key(m.state)),
                           std::to_string(m.attempts), std::to_string(m.next_attempt),
-                          db_number(m.last_attempt), db_number(m.finished), db_utf8(m.reason)})
+                          db_number(m.last_attempt), db_number(m.finished), db_message(m.reason)})
                 .error};
   });
 }

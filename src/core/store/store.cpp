@@ -10,6 +10,7 @@
 
 #include "core/store/schema.h"
 #include "core/store/sql_connection.h"
+#include "core/store/sql_values.h"
 #include "core/text/charset.h"
 #include "core/text/files.h"
 
@@ -18,6 +19,7 @@ namespace tessaly::store {
 using detail::Dialect;
 using detail::SqlRow;
 using detail::SqlValue;
+using namespace detail;  // the values as the database holds them (sql_values.h)
 
 namespace {
 
@@ -43,40 +45,6 @@ std::string select_columns() {
   std::string out = "id";
   for (const std::string& c : kWriteColumns) out += ", " + c;
   return out;
-}
-
-// GBK text -> the database's UTF-8; "" is kept as NULL. Zero bytes cannot be stored in a
-// PostgreSQL text and are left out.
-SqlValue db_text(const Text& gbk_text) {
-  if (gbk_text.empty()) return std::nullopt;
-  std::string text = utf8(gbk_text);
-  std::erase(text, '\0');
-  return text;
-}
-// English text that may carry bytes of a page or a file name: kept when it is UTF-8, otherwise
-// read as GBK.
-SqlValue db_message(const std::string& message) {
-  if (message.empty()) return std::nullopt;
-  std::string text = is_utf8(message) ? message : utf8(message);
-  std::erase(text, '\0');
-  return text;
-}
-SqlValue db_number(const std::optional<std::int64_t>& n) {
-  return n ? SqlValue(std::to_string(*n)) : std::nullopt;
-}
-SqlValue db_flag(const std::optional<bool>& b) { return b ? SqlValue(*b ? "1" : "0") : std::nullopt; }
-
-Text text_of(const SqlValue& v) { return v ? gbk(*v) : Text(); }
-std::int64_t number_of(const SqlValue& v) {
-  std::int64_t n = 0;
-  if (v) std::from_chars(v->data(), v->data() + v->size(), n);
-  return n;
-}
-std::optional<std::int64_t> optional_number(const SqlValue& v) {
-  return v ? std::optional<std::int64_t>(number_of(v)) : std::nullopt;
-}
-std::optional<bool> optional_flag(const SqlValue& v) {
-  return v ? std::optional<bool>(number_of(v) != 0) : std::nullopt;
 }
 
 SqlRow result_row(const ItemResult& r) {
