@@ -91,6 +91,12 @@ std::string crlf_line_breaks(std::string bytes) {
   // CR and LF never occur inside a GBK or UTF-8 character, so the bytes are looked at alone.
   if (bytes.find('\r') == std::string::npos)
     return has_lone_lf(bytes, 0) ? crlf_lines(bytes) : std::move(bytes);
+  // The program's own files already break with CR LF only: kept as they are, without a copy.
+  bool only_crlf = true;
+  for (size_t i = bytes.find_first_of("\r\n"); only_crlf && i != std::string::npos;
+       i = bytes.find_first_of("\r\n", i + 2))
+    only_crlf = bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n';
+  if (only_crlf) return bytes;
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 8);
   for (size_t i = 0; i < bytes.size(); ++i) {
